@@ -1,0 +1,38 @@
+// The state of one sliding-tile game and the rules that change it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+inline constexpr int BoardSide = 4;
+inline constexpr int CellCount = BoardSide * BoardSide;
+inline constexpr std::uint8_t HoleValue = 16;
+inline constexpr int ShuffleSteps = 150;
+
+// Cells are row-major: index = row * BoardSide + column. Once dealt, every value
+// 1..16 stands in exactly one cell and the cell at (HoleCol, HoleRow) holds HoleValue.
+struct TGame {
+    std::array<std::uint8_t, CellCount> Board{};
+    std::uint8_t HoleCol = 0;
+    std::uint8_t HoleRow = 0;
+    std::int32_t MoveCount = 0;
+};
+
+// Writes the solved order; leaves the hole position and the count alone.
+void ResetBoard(TGame& game);
+
+// Deals from the solved order by a random walk of the hole, seeded from the clock
+// in whole seconds. Must follow ResetBoard: the walk starts at the bottom right.
+void ShuffleBoard(TGame& game);
+
+// The same walk from a chosen seed of the C library generator.
+void ShuffleBoardSeeded(TGame& game, unsigned seed);
+
+// The walk itself; Draw yields non-negative integers, taken modulo 5 as directions.
+void RandomWalk(TGame& game, const std::function<int()>& Draw);
+
+// Slides the tile at (col, row) into the hole if it is the hole's direct neighbour.
+bool MoveTile(TGame& game, int col, int row);
+
+bool IsBoardSolved(const TGame& game);

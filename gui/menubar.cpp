@@ -1,0 +1,205 @@
+// Wrapping menu bar drawn and measured by the current style, as QMenuBar is.
+#include "gui/menubar_p.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
+
+TMenuBarWidget::TMenuBarWidget(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    setFont(QApplication::font("QMenuBar"));
+}
+
+void TMenuBarWidget::SetItems(const std::vector<QAction*>& actions)
+{
+    for (QAction* action : FActions)
+        removeAction(action);
+    FActions = actions;
+    for (QAction* action : FActions) {
+        addAction(action);
+        if (QMenu* menu = action->menu()) {
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                const int open = FOpen;
+                FOpen = -1;
+                if (QGuiApplication::mouseButtons() != Qt::NoButton && ItemAt(mapFromGlobal(QCursor::pos())) == open)
+                    FSwallow = open;
+                update();
+            });
+        }
+    }
+    emit LayoutChanged();
+    update();
+}
+
+void TMenuBarWidget::InitOption(QStyleOptionMenuItem& option, int index) const
+{
+    option.initFrom(this);
+    QAction* action = FActions[index];
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.checkType = QStyleOptionMenuItem::NotCheckable;
+    option.text = action->text();
+    option.icon = action->icon();
+    option.menuRect = rect();
+    option.state = QStyle::State_None;
+    if (isEnabled() && action->isEnabled())
+        option.state |= QStyle::State_Enabled;
+    else
+        option.palette.setCurrentColorGroup(QPalette::Disabled);
+    if (index == FOpen || index == FPressed)
+        option.state |= QStyle::State_Selected | QStyle::State_Sunken;
+    else if (index == FHot)
+        option.state |= QStyle::State_Selected;
+}
+
+std::vector<QRect> TMenuBarWidget::Arrange(int width) const
+{
+    QStyle* s = style();
+    const int frame = s->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
+    const int hMargin = s->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, this);
+    const int vMargin = s->pixelMetric(QStyle::PM_MenuBarVMargin, nullptr, this);
+    const int spacing = s->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this);
+    const int left = frame + hMargin;
+    const int right = width - frame - hMargin;
+
+    std::vector<QSize> sizes;
+    int rowHeight = 0;
+    for (int i = 0; i < static_cast<int>(FActions.size()); ++i) {
+        QStyleOptionMenuItem option;
+        InitOption(option, i);
+        const QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
+        const QSize size = s->sizeFromContents(QStyle::CT_MenuBarItem, &option, text, this);
+        sizes.push_back(size);
+        rowHeight = std::max(rowHeight, size.height());
+    }
+
+    // Every row holds at least one item, so a caption wider than the bar still shows.
+    std::vector<QRect> rects;
+    int x = left;
+    int y = frame + vMargin;
+    for (const QSize& size : sizes) {
+        if (x > left && x + size.width() > right) {
+            x = left;
+            y += rowHeight;
+        }
+        rects.emplace_back(x, y, size.width(), rowHeight);
+        x += size.width() + spacing;
+    }
+    return rects;
+}
+
+int TMenuBarWidget::heightForWidth(int width) const
+{
+    QStyle* s = style();
+    const int frame = s->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
+    const int vMargin = s->pixelMetric(QStyle::PM_MenuBarVMargin, nullptr, this);
+    const std::vector<QRect> rects = Arrange(width);
+    const int bottom = rects.empty() ? frame + vMargin + fontMetrics().height() : rects.back().bottom() + 1;
+    return bottom + vMargin + frame;
+}
+
+QSize TMenuBarWidget::sizeHint() const
+{
+    return {width(), heightForWidth(width())};
+}
+
+int TMenuBarWidget::ItemAt(const QPoint& pos) const
+{
+    const std::vector<QRect> rects = ItemRects();
+    for (int i = 0; i < static_cast<int>(rects.size()); ++i)
+        if (rects[i].contains(pos))
+            return i;
+    return -1;
+}
+
+bool TMenuBarWidget::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ActionChanged:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        emit LayoutChanged();
+        update();
+        break;
+    case QEvent::ApplicationFontChange:
+        setFont(QApplication::font("QMenuBar"));
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TMenuBarWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QStyleOptionMenuItem empty;
+    empty.initFrom(this);
+    empty.menuItemType = QStyleOptionMenuItem::EmptyArea;
+    empty.state = QStyle::State_None;
+    empty.rect = rect();
+    empty.menuRect = rect();
+    style()->drawControl(QStyle::CE_MenuBarEmptyArea, &empty, &painter, this);
+
+    const std::vector<QRect> rects = ItemRects();
+    for (int i = 0; i < static_cast<int>(rects.size()); ++i) {
+        QStyleOptionMenuItem option;
+        InitOption(option, i);
+        option.rect = rects[i];
+        style()->drawControl(QStyle::CE_MenuBarItem, &option, &painter, this);
+    }
+}
+
+void TMenuBarWidget::OpenSubmenu(int index)
+{
+    QMenu* menu = FActions[index]->menu();
+    FOpen = index;
+    update();
+    const QRect item = ItemRects()[index];
+    menu->popup(mapToGlobal(item.bottomLeft() + QPoint(0, 1)));
+}
+
+void TMenuBarWidget::mousePressEvent(QMouseEvent* event)
+{
+    const int index = ItemAt(event->position().toPoint());
+    const int swallow = FSwallow;
+    FSwallow = -1;
+    if (event->button() != Qt::LeftButton || index < 0 || index == swallow)
+        return;
+    if (FActions[index]->menu())
+        OpenSubmenu(index);
+    else
+        FPressed = index;
+    update();
+}
+
+void TMenuBarWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int pressed = FPressed;
+    FPressed = -1;
+    update();
+    if (event->button() == Qt::LeftButton && pressed >= 0 && ItemAt(event->position().toPoint()) == pressed)
+        FActions[pressed]->trigger();
+}
+
+void TMenuBarWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const int hot = ItemAt(event->position().toPoint());
+    if (event->buttons() == Qt::NoButton)
+        FSwallow = -1;
+    if (hot != FHot) {
+        FHot = hot;
+        update();
+    }
+}
+
+void TMenuBarWidget::leaveEvent(QEvent*)
+{
+    FHot = -1;
+    update();
+}

@@ -1,0 +1,152 @@
+// The game's main window: deal, drawing, play by mouse and the menu commands.
+#include "ui/Unit1.h"
+
+#include "gui/dialogs.h"
+#include "gui/sysutils.h"
+
+TForm1* Form1 = nullptr;
+TGame Game;
+int TileStyle = 0;
+
+const std::string CreditsText =
+    "Основано на классической головоломке «Пятнадцать» Нойса Чепмена (1874).\n"
+    "Автор игры: команда «Мирдоны», 2007. Сайт игры: https://mirdony.example/";
+
+namespace {
+
+// Tile fills of styles 1 to 3: amber, black, blue.
+constexpr TColor TileColors[] = {0x66CCFF, clBlack, 0xFF6600};
+
+const TMethodTable PublishedMethods = {
+    {"FormShow", &TForm1::FormShow},
+    {"FormPaint", &TForm1::FormPaint},
+    {"FormMouseDown", &TForm1::FormMouseDown},
+    {"NNewGameClick", &TForm1::NNewGameClick},
+    {"NEscapeClick", &TForm1::NEscapeClick},
+    {"NTarmikClick", &TForm1::NTarmikClick},
+    {"NKlassikClick", &TForm1::NKlassikClick},
+    {"NStandartClick", &TForm1::NStandartClick},
+    {"NAboutClick", &TForm1::NAboutClick},
+};
+
+}  // namespace
+
+std::string MovesCaption(int moves)
+{
+    return "Ходов: " + IntToStr(moves);
+}
+
+TForm1::TForm1(TComponent* Owner)
+    : TForm(Owner, "TForm1", PublishedMethods),
+      NGame(Component<TMenuItem>("NGame")),
+      NNewGame(Component<TMenuItem>("NNewGame")),
+      NEscape(Component<TMenuItem>("NEscape")),
+      NStyle(Component<TMenuItem>("NStyle")),
+      NTarmik(Component<TMenuItem>("NTarmik")),
+      NKlassik(Component<TMenuItem>("NKlassik")),
+      NStandart(Component<TMenuItem>("NStandart")),
+      NAbout(Component<TMenuItem>("NAbout")),
+      GameMoves(Component<TMenuItem>("GameMoves"))
+{
+    Font.Size = 16;
+    Font.Color = clWhite;
+    Font.Name = "Arial";
+    Font.Style |= fsBold;
+    SetCaption(GameTitle);
+    TileStyle = 1;
+}
+
+void TForm1::FormShow(TObject*)
+{
+    StartNewGame();
+}
+
+void TForm1::StartNewGame()
+{
+    SetClientWidth(BoardSide * CellPitch);
+    SetClientHeight(BoardSide * CellPitch);
+    ResetBoard(Game);
+    ShuffleBoard(Game);
+    DrawBoard();
+    Game.MoveCount = 0;
+    GameMoves->SetCaption(MovesCaption(0));
+}
+
+void TForm1::DrawBoard()
+{
+    for (int row = 0; row < BoardSide; ++row) {
+        for (int col = 0; col < BoardSide; ++col) {
+            const int x = col * CellPitch;
+            const int y = row * CellPitch;
+            const int value = Game.Board[row * BoardSide + col];
+            // Each cell is 49 pixels square; the 50th column and row stay in the window colour.
+            if (value == HoleValue) {
+                Canvas->Brush.Color = clBtnHighlight;
+                Canvas->Rectangle(x, y, x + 49, y + 49);
+            } else {
+                Canvas->Brush.Color = TileColors[TileStyle - 1];
+                Canvas->Rectangle(x, y, x + 49, y + 49);
+                Canvas->TextOut(x + 15, y + 10, IntToStr(value));
+            }
+        }
+    }
+}
+
+void TForm1::FormPaint(TObject*)
+{
+    DrawBoard();
+}
+
+void TForm1::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y)
+{
+    if (Button != mbLeft)
+        return;
+    if (!MoveTile(Game, X / CellPitch, Y / CellPitch))
+        return;
+    GameMoves->SetCaption(MovesCaption(Game.MoveCount));
+    DrawBoard();
+    if (!IsBoardSolved(Game))
+        return;
+    DrawBoard();
+    const std::string question =
+        "\tЦель достигнута !!!\nВы сделали " + IntToStr(Game.MoveCount) + " ходов. Сыграем ещё раз ?";
+    if (MessageDlg(question, mtConfirmation, mbYes | mbNo, 0) == mrNo) {
+        Close();
+        return;
+    }
+    StartNewGame();
+    DrawBoard();
+}
+
+void TForm1::NNewGameClick(TObject*)
+{
+    StartNewGame();
+}
+
+void TForm1::NEscapeClick(TObject*)
+{
+    Application->Terminate();
+}
+
+void TForm1::NTarmikClick(TObject*)
+{
+    TileStyle = 1;
+    Invalidate();
+}
+
+void TForm1::NKlassikClick(TObject*)
+{
+    TileStyle = 2;
+    Invalidate();
+}
+
+void TForm1::NStandartClick(TObject*)
+{
+    TileStyle = 3;
+    Invalidate();
+}
+
+void TForm1::NAboutClick(TObject*)
+{
+    ShowMessage(CreditsText);
+}

@@ -1,0 +1,46 @@
+// The game's main window: deal, drawing, play by mouse and the menu commands.
+#pragma once
+
+#include "board/board.h"
+#include "gui/forms.h"
+
+#include <string>
+
+inline constexpr int CellPitch = 50;
+inline const std::string GameTitle = "Игра \"Мирдоны\"";
+
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TComponent* Owner);
+
+    TMenuItem* NGame;
+    TMenuItem* NNewGame;
+    TMenuItem* NEscape;
+    TMenuItem* NStyle;
+    TMenuItem* NTarmik;
+    TMenuItem* NKlassik;
+    TMenuItem* NStandart;
+    TMenuItem* NAbout;
+    TMenuItem* GameMoves;
+
+    void FormShow(TObject* Sender);
+    void FormPaint(TObject* Sender);
+    void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void NNewGameClick(TObject* Sender);
+    void NEscapeClick(TObject* Sender);
+    void NTarmikClick(TObject* Sender);
+    void NKlassikClick(TObject* Sender);
+    void NStandartClick(TObject* Sender);
+    void NAboutClick(TObject* Sender);
+
+    void StartNewGame();
+    void DrawBoard();
+};
+
+std::string MovesCaption(int moves);
+
+extern TForm1* Form1;
+// The one game of the process and the tile colour style, 1 to 3.
+extern TGame Game;
+extern int TileStyle;
+extern const std::string CreditsText;
