@@ -23,6 +23,7 @@
 
 TClientWidget::TClientWidget(TForm& form, QWidget* parent) : QWidget(parent), FForm(form)
 {
+    setObjectName(QStringLiteral("ClientArea"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -69,6 +70,7 @@ TFormWindow::TFormWindow(TForm& form)
     : QWidget(nullptr), Bar(new TMenuBarWidget(this)), Client(new TClientWidget(form, this)), FForm(form)
 {
     setAutoFillBackground(true);
+    Bar->setObjectName(QStringLiteral("MenuBar"));
     QObject::connect(Bar, &TMenuBarWidget::LayoutChanged, this, [this] { FForm.Relayout(); });
 }
 
