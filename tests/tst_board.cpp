@@ -1,0 +1,155 @@
+// The deal, the move rule and the solved test.
+#include "tests/boardfixture.h"
+
+#include <QtTest>
+
+#include <vector>
+
+class TestBoard : public QObject {
+    Q_OBJECT
+private slots:
+    void resetLeavesHoleAndCount();
+    void seededDealIsReproducible_data();
+    void seededDealIsReproducible();
+    void scriptedWalk_data();
+    void scriptedWalk();
+    void moveTile_data();
+    void moveTile();
+    void secondClickFindsTheHole();
+    void solved_data();
+    void solved();
+};
+
+void TestBoard::resetLeavesHoleAndCount()
+{
+    TGame game = GameFrom("fedc/ba98/7654/3.21", 9);
+    ResetBoard(game);
+    QCOMPARE(RowsOf(game), std::string("1234/5678/9abc/def."));
+    QCOMPARE(int(game.HoleCol), 1);
+    QCOMPARE(int(game.HoleRow), 3);
+    QCOMPARE(game.MoveCount, 9);
+}
+
+void TestBoard::seededDealIsReproducible_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed : {0u, 1u, 7u, 42u, 1766374800u, 4294967295u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestBoard::seededDealIsReproducible()
+{
+    QFETCH(unsigned, seed);
+    // The deal ignores whatever the last game left behind.
+    TGame first = GameFrom("fedc/ba98/7654/3.21", 5);
+    TGame second;
+    ResetBoard(first);
+    ShuffleBoardSeeded(first, seed);
+    ResetBoard(second);
+    ShuffleBoardSeeded(second, seed);
+    QVERIFY2(IsDealtBoard(first), RowsOf(first).c_str());
+    QCOMPARE(RowsOf(first), RowsOf(second));
+    QCOMPARE(first.HoleCol, second.HoleCol);
+    QCOMPARE(first.HoleRow, second.HoleRow);
+}
+
+void TestBoard::scriptedWalk_data()
+{
+    QTest::addColumn<std::vector<int>>("draws");
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<int>("consumed");
+
+    // Leading draws; the script then answers 4 (stay) for ever.
+    QTest::newRow("standing still counts as a step") << std::vector<int>{} << "1234/5678/9abc/def." << ShuffleSteps;
+    QTest::newRow("draws off the board are not steps")
+        << std::vector<int>{1, 3, 1, 3} << "1234/5678/9abc/def." << ShuffleSteps + 4;
+    QTest::newRow("left moves the hole onto the tile left of it")
+        << std::vector<int>{0} << "1234/5678/9abc/de.f" << ShuffleSteps;
+    QTest::newRow("draws are taken modulo 5") << std::vector<int>{5, 7} << "1234/5678/9a.c/debf" << ShuffleSteps;
+    QTest::newRow("a step may undo the one before") << std::vector<int>{2, 3} << "1234/5678/9abc/def." << ShuffleSteps;
+    QTest::newRow("rejected draw between steps")
+        << std::vector<int>{0, 0, 0, 0, 2} << "1234/5678/.abc/9def" << ShuffleSteps + 1;
+}
+
+void TestBoard::scriptedWalk()
+{
+    QFETCH(std::vector<int>, draws);
+    QFETCH(QString, board);
+    QFETCH(int, consumed);
+
+    TGame game;
+    ResetBoard(game);
+    std::size_t next = 0;
+    RandomWalk(game, [&] { return next < draws.size() ? draws[next++] : (++next, 4); });
+    QCOMPARE(QString::fromStdString(RowsOf(game)), board);
+    QCOMPARE(int(next), consumed);
+    QVERIFY(IsDealtBoard(game));
+}
+
+void TestBoard::moveTile_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QString>("after");
+
+    // The hole is at column 1, row 1 of "1234/5.67/89ab/cdef".
+    const QString same = "1234/5.67/89ab/cdef";
+    QTest::newRow("left neighbour") << 0 << 1 << true << "1234/.567/89ab/cdef";
+    QTest::newRow("right neighbour") << 2 << 1 << true << "1234/56.7/89ab/cdef";
+    QTest::newRow("above") << 1 << 0 << true << "1.34/5267/89ab/cdef";
+    QTest::newRow("below") << 1 << 2 << true << "1234/5967/8.ab/cdef";
+    QTest::newRow("diagonal") << 0 << 0 << false << same;
+    QTest::newRow("other diagonal") << 2 << 2 << false << same;
+    QTest::newRow("two away in the row") << 3 << 1 << false << same;
+    QTest::newRow("two away in the column") << 1 << 3 << false << same;
+    QTest::newRow("the hole itself") << 1 << 1 << false << same;
+    QTest::newRow("left of the board") << -1 << 1 << false << same;
+    QTest::newRow("right of the board") << 4 << 1 << false << same;
+    QTest::newRow("below the board") << 1 << 4 << false << same;
+}
+
+void TestBoard::moveTile()
+{
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(bool, moved);
+    QFETCH(QString, after);
+
+    TGame game = GameFrom("1234/5.67/89ab/cdef", 7);
+    QCOMPARE(MoveTile(game, col, row), moved);
+    QCOMPARE(QString::fromStdString(RowsOf(game)), after);
+    QCOMPARE(game.MoveCount, moved ? 8 : 7);
+    QCOMPARE(int(game.HoleCol), moved ? col : 1);
+    QCOMPARE(int(game.HoleRow), moved ? row : 1);
+}
+
+void TestBoard::secondClickFindsTheHole()
+{
+    TGame game = GameFrom("1234/5678/9abc/de.f");
+    QVERIFY(MoveTile(game, 3, 3));
+    QVERIFY(!MoveTile(game, 3, 3));
+    QCOMPARE(RowsOf(game), std::string("1234/5678/9abc/def."));
+    QCOMPARE(game.MoveCount, 1);
+}
+
+void TestBoard::solved_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<bool>("solved");
+    QTest::newRow("solved order") << "1234/5678/9abc/def." << true;
+    QTest::newRow("15 and the hole swapped") << "1234/5678/9abc/de.f" << false;
+    QTest::newRow("hole at the top left") << ".123/4567/89ab/cdef" << false;
+    QTest::newRow("first two swapped") << "2134/5678/9abc/def." << false;
+    QTest::newRow("last tiles swapped") << "1234/5678/9abc/edf." << false;
+}
+
+void TestBoard::solved()
+{
+    QFETCH(QString, board);
+    QFETCH(bool, solved);
+    QCOMPARE(IsBoardSolved(GameFrom(board.toStdString())), solved);
+}
+
+QTEST_APPLESS_MAIN(TestBoard)
+#include "tst_board.moc"
