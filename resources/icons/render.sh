@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Render the main icon's PNG sizes from its SVG sources (needs rsvg-convert from librsvg2-bin).
+set -euo pipefail
+cd "$(dirname "$0")"
+mkdir -p png
+for size in 16 22 24 32 48 64 128 256; do
+    # 32 px has its own source drawn on the pixel grid so the tile numbers stay legible.
+    source=mirdony.svg
+    [ "$size" -eq 32 ] && source=mirdony-32.svg
+    rsvg-convert --width "$size" --height "$size" "$source" --output "png/mirdony-$size.png"
+done
