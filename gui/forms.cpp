@@ -35,15 +35,16 @@ void TClientWidget::paintEvent(QPaintEvent*)
 
 void TClientWidget::mousePressEvent(QMouseEvent* event)
 {
-    MouseDown(event, false);
+    MouseDown(event);
 }
 
 void TClientWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    MouseDown(event, true);
+    // Qt has already delivered this press to mousePressEvent; one press is one OnMouseDown.
+    event->accept();
 }
 
-void TClientWidget::MouseDown(QMouseEvent* event, bool twice)
+void TClientWidget::MouseDown(QMouseEvent* event)
 {
     TMouseButton button;
     switch (event->button()) {
@@ -52,7 +53,7 @@ void TClientWidget::MouseDown(QMouseEvent* event, bool twice)
     case Qt::MiddleButton: button = mbMiddle; break;
     default: return;
     }
-    TShiftState shift = twice ? TShiftState{ssDouble} : TShiftState{0};
+    TShiftState shift = 0;
     const Qt::KeyboardModifiers keys = event->modifiers();
     const Qt::MouseButtons buttons = event->buttons();
     if (keys & Qt::ShiftModifier) shift |= ssShift;

@@ -17,7 +17,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void MouseDown(QMouseEvent* event, bool twice);
+    void MouseDown(QMouseEvent* event);
     TForm& FForm;
 };
 

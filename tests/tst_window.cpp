@@ -1,0 +1,201 @@
+// The main window: start-up, layout, menu, and the picture of the board in each style.
+#include "tests/windowfixture.h"
+
+#include <QScreen>
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void titleAndCaption();
+    void firstShowDealsAndCentres();
+    void menuItems_data();
+    void menuItems();
+    void fixedSizeWithoutMaximize();
+    void picture_data();
+    void picture();
+    void drawingOutsidePaintSurvives();
+    void repaintKeepsTheBoard();
+};
+
+void TestWindow::init()
+{
+    CreateGameWindow();
+}
+
+void TestWindow::cleanup()
+{
+    // A form the application owns goes with the next Run; this one is freed here.
+    delete Form1;
+    Form1 = nullptr;
+}
+
+void TestWindow::titleAndCaption()
+{
+    QCOMPARE(Application->Title, std::string("Игра \"Мирдоны\""));
+    QCOMPARE(Form1->Caption(), Application->Title);
+    QCOMPARE(Form1->Handle()->windowTitle(), QString::fromStdString(Application->Title));
+}
+
+void TestWindow::firstShowDealsAndCentres()
+{
+    QCOMPARE(Form1->ClientWidth(), 200);
+    QCOMPARE(Form1->ClientHeight(), 175);
+    QCOMPARE(ClientArea()->size(), QSize(200, 175));
+    QVERIFY(!Form1->Handle()->isVisible());
+
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    QCOMPARE(ClientArea()->size(), QSize(200, 200));
+    QVERIFY(IsDealtBoard(Game));
+    QCOMPARE(Game.MoveCount, 0);
+    QCOMPARE(Form1->GameMoves->Caption(), std::string("Ходов: 0"));
+    QCOMPARE(TileStyle, 1);
+
+    // Centred for the final size, with a 2-pixel band around the client area.
+    QWidget* window = Form1->Handle();
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    QCOMPARE(window->size().width(), 204);
+    QCOMPARE(window->pos(), QPoint(desktop.x() + (desktop.width() - window->width()) / 2,
+                                   desktop.y() + (desktop.height() - window->height()) / 2));
+    QCOMPARE(ClientArea()->x(), 2);
+    QCOMPARE(window->height() - ClientArea()->geometry().bottom() - 1, 2);
+}
+
+void TestWindow::menuItems_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("captions");
+    QTest::newRow("menu bar") << "" << "Игра|Cтиль|???|Ходов: 0";
+    QTest::newRow("game") << "NGame" << "Новая игра|Выход";
+    QTest::newRow("style") << "NStyle" << "Тармик|Классик|Стандарт";
+}
+
+void TestWindow::menuItems()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, captions);
+    Form1->Show();
+
+    QStringList seen;
+    QStringList names;
+    auto collect = [&](TMenuItem* item) {
+        seen << QString::fromStdString(item->Caption());
+        names << QString::fromStdString(item->Name);
+        QVERIFY(item->Action()->shortcut().isEmpty());
+        QVERIFY(!item->Action()->isCheckable());
+    };
+    if (path.isEmpty()) {
+        for (int i = 0; i < Form1->Menu()->Count(); ++i)
+            collect(Form1->Menu()->Items(i));
+        QCOMPARE(names.join('|'), QString("NGame|NStyle|NAbout|GameMoves"));
+        // The first letter of the style menu is a Latin C.
+        QCOMPARE(seen[1].at(0).unicode(), ushort('C'));
+    } else {
+        TMenuItem* parent = Form1->Component<TMenuItem>(path.toStdString());
+        for (int i = 0; i < parent->Count(); ++i)
+            collect(parent->Items(i));
+    }
+    QCOMPARE(seen.join('|'), captions);
+}
+
+void TestWindow::fixedSizeWithoutMaximize()
+{
+    Form1->Show();
+    QWidget* window = Form1->Handle();
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
+    // Stays in the taskbar, so that it can be brought back once minimized.
+    QCOMPARE(window->windowType(), Qt::Window);
+}
+
+void TestWindow::picture_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QRgb>("fill");
+    QTest::newRow("amber") << 1 << qRgb(255, 204, 102);
+    QTest::newRow("black") << 2 << qRgb(0, 0, 0);
+    QTest::newRow("blue") << 3 << qRgb(0, 102, 255);
+}
+
+void TestWindow::picture()
+{
+    QFETCH(int, style);
+    QFETCH(QRgb, fill);
+    Form1->Show();
+    TileStyle = style;
+    SetGame("1234/5.67/89ab/cdef");
+    const QImage picture = ClientPicture();
+    QCOMPARE(picture.size(), QSize(200, 200));
+    const QRgb black = qRgb(0, 0, 0);
+    const QRgb gap = Rgb(clMenu);
+    const QRgb hole = Rgb(clBtnHighlight);
+    QVERIFY(gap != hole && gap != fill);
+
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            const int x = col * CellPitch;
+            const int y = row * CellPitch;
+            const bool isHole = col == 1 && row == 1;
+            const QByteArray where = QByteArray("cell ") + QByteArray::number(col) + "," + QByteArray::number(row);
+            for (int t : {1, 24, 47}) {
+                QVERIFY2(picture.pixel(x, y + t) == black && picture.pixel(x + 48, y + t) == black, where);
+                QVERIFY2(picture.pixel(x + t, y) == black && picture.pixel(x + t, y + 48) == black, where);
+                QVERIFY2(picture.pixel(x + 49, y + t) == gap && picture.pixel(x + t, y + 49) == gap, where);
+            }
+            // Left of x + 15 and above y + 10 there is only the fill.
+            const QRgb inside = isHole ? hole : fill;
+            for (int py = y + 1; py < y + 48; ++py)
+                for (int px = x + 1; px < x + 48; ++px)
+                    if (isHole || px < x + 15 || py < y + 10)
+                        QVERIFY2(picture.pixel(px, py) == inside, where + " at " + QByteArray::number(px) + "," +
+                                                                      QByteArray::number(py));
+            if (isHole)
+                continue;
+            int whiteLeft = 1000, whiteTop = 1000;
+            for (int py = y + 1; py < y + 48; ++py)
+                for (int px = x + 1; px < x + 48; ++px)
+                    if (picture.pixel(px, py) == qRgb(255, 255, 255)) {
+                        whiteLeft = std::min(whiteLeft, px - x);
+                        whiteTop = std::min(whiteTop, py - y);
+                    }
+            // The number's white starts close to its anchor at (x + 15, y + 10).
+            QVERIFY2(whiteLeft >= 15 && whiteLeft <= 19, where + " left " + QByteArray::number(whiteLeft));
+            QVERIFY2(whiteTop >= 10 && whiteTop <= 16, where + " top " + QByteArray::number(whiteTop));
+        }
+    }
+}
+
+void TestWindow::drawingOutsidePaintSurvives()
+{
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    ClientPicture();
+    // Drawn straight onto the window, as a move does, with no paint asked for.
+    Game = GameFrom("1234/5678/9abc/def.");
+    Form1->DrawBoard();
+    Form1->Canvas->Brush.Color = 0x0000FF;
+    Form1->Canvas->Rectangle(160, 160, 170, 170);
+    const QImage picture = ClientPicture();
+    QCOMPARE(picture.pixel(165, 165), qRgb(255, 0, 0));
+    QCOMPARE(picture.pixel(175, 175), Rgb(clBtnHighlight));
+    QCOMPARE(picture.pixel(3, 45), qRgb(255, 204, 102));
+}
+
+void TestWindow::repaintKeepsTheBoard()
+{
+    Form1->Show();
+    SetGame("fedc/ba98/7654/321.", 3);
+    const QImage before = ClientPicture();
+    Form1->Invalidate();
+    ClientArea()->repaint();
+    QCOMPARE(ClientPicture(), before);
+    QCOMPARE(RowsOf(Game), std::string("fedc/ba98/7654/321."));
+    QCOMPARE(Game.MoveCount, 3);
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"

@@ -1,0 +1,140 @@
+// Driving the game's window under the offscreen platform: cells, pixels, boxes, menu actions.
+#pragma once
+
+#include "tests/boardfixture.h"
+#include "ui/Unit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+inline QWidget* ClientArea()
+{
+    return Form1->Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
+}
+
+inline QAction* MenuAction(const char* name)
+{
+    return Form1->Component<TMenuItem>(name)->Action();
+}
+
+// The client area as the screen shows it now.
+inline QImage ClientPicture()
+{
+    QApplication::processEvents();
+    return ClientArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline QRgb Rgb(TColor color)
+{
+    return ColorToQColor(color).rgb();
+}
+
+inline QPoint CellCentre(int col, int row)
+{
+    return {col * CellPitch + CellPitch / 2, row * CellPitch + CellPitch / 2};
+}
+
+inline void Press(QPoint at, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(ClientArea(), button, {}, at);
+}
+
+// Puts a known board in play, as if dealt, and shows it.
+inline void SetGame(const std::string& rows, int moves = 0)
+{
+    Game = GameFrom(rows, moves);
+    Form1->GameMoves->SetCaption(MovesCaption(moves));
+    Form1->Invalidate();
+    QApplication::processEvents();
+}
+
+// What a modal box showed, and the answer given to it.
+struct TBoxSeen {
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+    QString escapeButton;
+    QString captionWhileOpen;
+    bool solvedWhileOpen = false;
+};
+
+// Answers the next modal message box once it is open: act gets the box and closes it.
+inline std::shared_ptr<TBoxSeen> AnswerNextBox(std::function<void(QMessageBox*)> act)
+{
+    auto seen = std::make_shared<TBoxSeen>();
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, seen, act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen->shown = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        for (QAbstractButton* button : box->buttons())
+            seen->buttons << button->text();
+        if (box->defaultButton())
+            seen->defaultButton = box->defaultButton()->text();
+        if (box->escapeButton())
+            seen->escapeButton = box->escapeButton()->text();
+        if (Form1) {
+            seen->captionWhileOpen = QString::fromStdString(Form1->GameMoves->Caption());
+            seen->solvedWhileOpen = IsBoardSolved(Game);
+        }
+        act(box);
+    });
+    poll->start();
+    return seen;
+}
+
+inline std::function<void(QMessageBox*)> ClickButton(const QString& label)
+{
+    return [label](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == label)
+                button->click();
+    };
+}
+
+inline std::function<void(QMessageBox*)> PressKey(Qt::Key key)
+{
+    return [key](QMessageBox* box) { QTest::keyClick(box, key); };
+}
+
+inline void CreateGameWindow()
+{
+    Application->Initialize();
+    Application->Title = GameTitle;
+    Application->CreateForm(Form1);
+}
+
+// Runs the program's message loop with script inside it; true when the program was
+// told to end by what the script did, rather than by this fixture afterwards.
+inline bool RunProgram(const std::function<void()>& script)
+{
+    bool endedByProgram = false;
+    QTimer::singleShot(0, [&] {
+        script();
+        endedByProgram = Application->Terminated();
+        if (!endedByProgram)
+            Application->Terminate();
+    });
+    Application->Run();
+    Form1 = nullptr;
+    return endedByProgram;
+}
