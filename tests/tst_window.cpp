@@ -26,7 +26,6 @@ void TestWindow::init()
 
 void TestWindow::cleanup()
 {
-    // A form the application owns goes with the next Run; this one is freed here.
     delete Form1;
     Form1 = nullptr;
 }

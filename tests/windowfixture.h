@@ -116,7 +116,16 @@ inline std::function<void(QMessageBox*)> PressKey(Qt::Key key)
     return [key](QMessageBox* box) { QTest::keyClick(box, key); };
 }
 
+// A window of the test's own, freed by the test.
 inline void CreateGameWindow()
+{
+    Application->Initialize();
+    Application->Title = GameTitle;
+    Form1 = new TForm1(nullptr);
+}
+
+// The program's main window, freed when its message loop ends.
+inline void CreateMainWindow()
 {
     Application->Initialize();
     Application->Title = GameTitle;
