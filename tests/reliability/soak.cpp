@@ -1,0 +1,417 @@
+// Soak test: many random presses and menu commands on the real window, checking the game after each one.
+#include "ui/Unit1.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+unsigned EnvNumber(const char* name, unsigned fallback)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? static_cast<unsigned>(std::strtoul(text, nullptr, 0)) : fallback;
+}
+
+// Every action reachable from the menu bar, submenus included.
+void CollectActions(const QList<QAction*>& actions, std::vector<QAction*>& into)
+{
+    for (QAction* action : actions) {
+        into.push_back(action);
+        if (QMenu* menu = action->menu())
+            CollectActions(menu->actions(), into);
+    }
+}
+
+// Positions where the cell arithmetic has its edges: both ends of each pitch and the gap pixel.
+constexpr std::array<int, 11> EdgeCoords = {0, 1, 48, 49, 50, 99, 100, 149, 150, 198, 199};
+
+QtMessageHandler PreviousHandler = nullptr;
+
+// The offscreen platform says this at every fixed-size relayout; it is about the platform, not the game.
+void QuietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    PreviousHandler(type, context, text);
+}
+
+}  // namespace
+
+class SoakTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void randomPressesAndCommands();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // What one modal box was and how it was answered.
+    struct TAnswer {
+        QString title;
+        QString text;
+        QString button;
+    };
+
+    void AnswerModal();
+    void Press();
+    void Command();
+    void SetOneMoveFromSolved();
+    void AdoptDeal(const char* what);
+    void Resync(const char* what);
+    bool Step();
+    void Check(const char* what);
+    QString Where() const;
+
+    std::mt19937 FRandom;
+    unsigned FSeed = 0;
+    long FEvent = 0;
+    QString FLast;
+    QWidget* FClient = nullptr;
+    std::vector<QAction*> FActions;
+    bool FEventDone = true;
+    // The answered question whose outcome the model has not taken in yet.
+    std::optional<TAnswer> FPending;
+    bool FReshow = false;
+    // Questions the model expects (moves onto a solved board) and questions asked.
+    long FExpected = 0;
+    long FQuestions = 0;
+
+    // The game as the presses so far should have left it.
+    TGame FModel;
+    long FNoAnswers = 0;
+    QString FFault;
+};
+
+QString SoakTest::Where() const
+{
+    return QStringLiteral("seed %1 (MIRDONY_SOAK_SEED), event %2, after %3").arg(FSeed).arg(FEvent).arg(FLast);
+}
+
+void SoakTest::initTestCase()
+{
+    FSeed = EnvNumber("MIRDONY_SOAK_SEED", 20070101u);
+    FRandom.seed(FSeed);
+    qInfo("soak seed %u", FSeed);
+    PreviousHandler = qInstallMessageHandler(QuietPlatform);
+
+    Application->Initialize();
+    Application->Title = GameTitle;
+    Application->CreateForm(Form1);
+    Form1->Show();
+
+    FClient = Form1->Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
+    QVERIFY(FClient);
+    QWidget* bar = Form1->Handle()->findChild<QWidget*>(QStringLiteral("MenuBar"));
+    QVERIFY(bar);
+    CollectActions(bar->actions(), FActions);
+    const QStringList wanted = {"NGame", "NNewGame", "NEscape", "NStyle", "NTarmik", "NKlassik", "NStandart", "NAbout", "GameMoves"};
+    for (const QString& name : wanted)
+        QVERIFY2(std::any_of(FActions.begin(), FActions.end(), [&](QAction* a) { return a->objectName() == name; }),
+                 qPrintable("no menu action " + name));
+    // "Выход" would end the run.
+    std::erase_if(FActions, [](QAction* a) { return a->objectName() == QLatin1String("NEscape"); });
+
+    FClient->installEventFilter(this);
+    FLast = QStringLiteral("the first deal");
+    AdoptDeal("the first deal");
+    QVERIFY2(FFault.isEmpty(), qPrintable(FFault));
+}
+
+// Follows every press that reaches the client area: a left press on a neighbour of the hole
+// slides that tile. The gap pixel of a pitch belongs to the cell before it.
+bool SoakTest::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FClient && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        // The press before this one may have ended a game within the same click.
+        if (FPending)
+            Resync("a press after the question");
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && FFault.isEmpty()) {
+            const QPoint pos = mouse->position().toPoint();
+            const int col = pos.x() / CellPitch;
+            const int row = pos.y() / CellPitch;
+            if (std::abs(col - FModel.HoleCol) + std::abs(row - FModel.HoleRow) == 1) {
+                FModel.Board[FModel.HoleRow * BoardSide + FModel.HoleCol] = FModel.Board[row * BoardSide + col];
+                FModel.Board[row * BoardSide + col] = HoleValue;
+                FModel.HoleCol = static_cast<std::uint8_t>(col);
+                FModel.HoleRow = static_cast<std::uint8_t>(row);
+                ++FModel.MoveCount;
+                if (IsBoardSolved(FModel))
+                    ++FExpected;
+            }
+        }
+    }
+    return false;
+}
+
+// Brings the model up to the answer of the last question.
+void SoakTest::Resync(const char* what)
+{
+    const QString button = FPending->button;
+    FPending.reset();
+    if (button == QLatin1String("&No")) {
+        ++FNoAnswers;
+        // No closes the window (the program would exit); the game is left as it was.
+        if (Form1->Handle()->isVisible())
+            FFault = QString::fromUtf8(what) + ": the window stayed open after No";
+        FReshow = true;
+        return;
+    }
+    if (button != QLatin1String("&Yes")) {
+        FFault = QString::fromUtf8(what) + ": the question had a button " + button;
+        return;
+    }
+    if (!Form1->Handle()->isVisible())
+        FFault = QString::fromUtf8(what) + ": the window closed after Yes";
+    FModel.MoveCount = 0;
+    Check(what);
+    FModel = Game;
+}
+
+// Answers whatever modal box is up with one of its buttons, at random.
+void SoakTest::AnswerModal()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+        // The box may not be up yet; look again while its event loop runs.
+        if (!FEventDone)
+            QTimer::singleShot(0, this, &SoakTest::AnswerModal);
+        return;
+    }
+    const QList<QAbstractButton*> buttons = box->buttons();
+    if (buttons.isEmpty()) {
+        FFault = "a message box without buttons: " + box->text();
+        box->close();
+        return;
+    }
+    QAbstractButton* chosen = buttons[std::uniform_int_distribution<int>(0, int(buttons.size()) - 1)(FRandom)];
+    const TAnswer answer{box->windowTitle(), box->text(), chosen->text()};
+    if (answer.title == QLatin1String("Confirm")) {
+        ++FQuestions;
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Вы сделали (\\d+) ходов")).match(answer.text);
+        if (!match.hasMatch() || match.captured(1).toInt() != FModel.MoveCount)
+            FFault = QStringLiteral("the question \"%1\" after %2 moves").arg(answer.text).arg(FModel.MoveCount);
+        FPending = answer;
+    } else if (answer.title != QString::fromStdString(GameTitle) || buttons.size() != 1) {
+        FFault = "unexpected box \"" + answer.title + "\": " + answer.text;
+    }
+    chosen->click();
+}
+
+// Makes the board reproducible from the seed: the clock-seeded deal is checked, then replaced
+// by a seeded one of the same kind.
+void SoakTest::AdoptDeal(const char* what)
+{
+    Check(what);
+    if (!FFault.isEmpty())
+        return;
+    Game.HoleCol = BoardSide - 1;
+    Game.HoleRow = BoardSide - 1;
+    ResetBoard(Game);
+    ShuffleBoardSeeded(Game, FRandom());
+    Game.MoveCount = 0;
+    FModel = Game;
+    Form1->Invalidate();
+}
+
+void SoakTest::SetOneMoveFromSolved()
+{
+    Game.HoleCol = BoardSide - 1;
+    Game.HoleRow = BoardSide - 1;
+    ResetBoard(Game);
+    const bool fromLeft = FRandom() % 2;
+    MoveTile(Game, fromLeft ? BoardSide - 2 : BoardSide - 1, fromLeft ? BoardSide - 1 : BoardSide - 2);
+    // The count is the player's and stays as it was.
+    --Game.MoveCount;
+    FModel.Board = Game.Board;
+    FModel.HoleCol = Game.HoleCol;
+    FModel.HoleRow = Game.HoleRow;
+    Form1->Invalidate();
+    FLast = QStringLiteral("setting the board one move from solved");
+}
+
+void SoakTest::Press()
+{
+    static constexpr Qt::MouseButton Buttons[] = {Qt::LeftButton, Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+    static constexpr Qt::KeyboardModifier Keys[] = {Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier};
+    const Qt::MouseButton button = Buttons[FRandom() % 4];
+    const Qt::KeyboardModifier keys = Keys[FRandom() % 5];
+    const int side = BoardSide * CellPitch;
+    QPoint pos;
+    switch (FRandom() % 4) {
+    case 0:
+        pos = {EdgeCoords[FRandom() % EdgeCoords.size()], EdgeCoords[FRandom() % EdgeCoords.size()]};
+        break;
+    case 1: {
+        // At a neighbour of the hole, so that boards near solved get solved.
+        static constexpr int StepCol[] = {-1, 1, 0, 0};
+        static constexpr int StepRow[] = {0, 0, -1, 1};
+        const unsigned k = FRandom() % 4;
+        const int col = std::clamp(FModel.HoleCol + StepCol[k], 0, BoardSide - 1);
+        const int row = std::clamp(FModel.HoleRow + StepRow[k], 0, BoardSide - 1);
+        pos = {col * CellPitch + int(FRandom() % CellPitch), row * CellPitch + int(FRandom() % CellPitch)};
+        break;
+    }
+    default:
+        pos = {int(FRandom() % side), int(FRandom() % side)};
+        break;
+    }
+    const bool twice = FRandom() % 4 == 0;
+    FLast = QStringLiteral("%1 %2 at (%3, %4), modifiers %5")
+                .arg(twice ? "double click" : "press")
+                .arg(button == Qt::LeftButton ? "left" : button == Qt::RightButton ? "right" : "middle")
+                .arg(pos.x())
+                .arg(pos.y())
+                .arg(int(keys), 0, 16);
+    // A double click reaches the window as a press, a release, then the double-click press.
+    QTest::mousePress(FClient, button, keys, pos);
+    QTest::mouseRelease(FClient, button, keys, pos);
+    if (twice) {
+        QTest::mouseDClick(FClient, button, keys, pos);
+        QTest::mouseRelease(FClient, button, keys, pos);
+    }
+}
+
+void SoakTest::Command()
+{
+    QAction* action = FActions[FRandom() % FActions.size()];
+    FLast = "menu command " + action->objectName();
+    const int styleBefore = TileStyle;
+    const TGame before = Game;
+    action->trigger();
+    const QString name = action->objectName();
+    if (name == QLatin1String("NNewGame")) {
+        FModel.MoveCount = 0;
+        AdoptDeal("a new game from the menu");
+        return;
+    }
+    const int wantedStyle = name == QLatin1String("NTarmik") ? 1 : name == QLatin1String("NKlassik") ? 2 : name == QLatin1String("NStandart") ? 3 : styleBefore;
+    if (TileStyle != wantedStyle)
+        FFault = QStringLiteral("tile style %1, expected %2").arg(TileStyle).arg(wantedStyle);
+    else if (Game.Board != before.Board || Game.MoveCount != before.MoveCount)
+        FFault = "the command changed the game";
+}
+
+// The checks after every event; the first fault is kept in FFault.
+void SoakTest::Check(const char* what)
+{
+    if (!FFault.isEmpty())
+        return;
+    auto fail = [&](const QString& why) { FFault = QString::fromUtf8(what) + ": " + why; };
+    std::array<int, CellCount + 1> seen{};
+    for (std::uint8_t value : Game.Board) {
+        if (value < 1 || value > CellCount)
+            return fail(QStringLiteral("cell value %1 out of range").arg(value));
+        ++seen[value];
+    }
+    for (int value = 1; value <= CellCount; ++value)
+        if (seen[value] != 1)
+            return fail(QStringLiteral("value %1 stands in %2 cells").arg(value).arg(seen[value]));
+    if (Game.HoleCol >= BoardSide || Game.HoleRow >= BoardSide || Game.Board[Game.HoleRow * BoardSide + Game.HoleCol] != HoleValue)
+        return fail(QStringLiteral("the hole is not at (%1, %2)").arg(Game.HoleCol).arg(Game.HoleRow));
+    if (Game.MoveCount != FModel.MoveCount)
+        return fail(QStringLiteral("count %1, but %2 moves since the deal").arg(Game.MoveCount).arg(FModel.MoveCount));
+    const std::string caption = Form1->GameMoves->Caption();
+    if (caption != MovesCaption(Game.MoveCount))
+        return fail(QStringLiteral("moves caption \"%1\" for count %2").arg(QString::fromStdString(caption)).arg(Game.MoveCount));
+    if (FClient->size() != QSize(BoardSide * CellPitch, BoardSide * CellPitch))
+        return fail(QStringLiteral("client area %1 x %2").arg(FClient->width()).arg(FClient->height()));
+}
+
+// One random event and the checks after it; false once the run must stop.
+bool SoakTest::Step()
+{
+    if (FRandom() % 100 == 0)
+        SetOneMoveFromSolved();
+
+    FEventDone = false;
+    QTimer::singleShot(0, this, &SoakTest::AnswerModal);
+    if (FRandom() % 20 == 0)
+        Command();
+    else
+        Press();
+    FEventDone = true;
+    QCoreApplication::processEvents();
+    if (FFault.isEmpty() && FQuestions != FExpected)
+        FFault = QStringLiteral("%1 solved boards but %2 questions").arg(FExpected).arg(FQuestions);
+    if (!FFault.isEmpty())
+        return false;
+
+    const bool dealt = FPending.has_value();
+    if (FPending)
+        Resync("after the question");
+    if (FReshow)
+        return false;
+    if (dealt) {
+        AdoptDeal("the deal after Yes");
+    } else {
+        Check("after the event");
+        if (FFault.isEmpty() && Game.Board != FModel.Board)
+            FFault = "the board is not what the presses made";
+    }
+    return FFault.isEmpty();
+}
+
+void SoakTest::randomPressesAndCommands()
+{
+    const long events = EnvNumber("MIRDONY_SOAK_EVENTS", 60000);
+    const unsigned seconds = EnvNumber("MIRDONY_SOAK_SECONDS", 240);
+    QElapsedTimer clock;
+    clock.start();
+    bool timeUp = false;
+
+    // The events run inside the application's loop, as the player's do. An answer of No
+    // ends the loop as it ends the program; the window is then shown again in a new loop.
+    FEvent = 0;
+    while (FEvent < events && !timeUp) {
+        QTimer::singleShot(0, this, [&] {
+            while (FEvent < events) {
+                // A wall-clock bound keeps slow (sanitized) builds in time; it is never a failure.
+                if (clock.elapsed() > qint64(seconds) * 1000) {
+                    timeUp = true;
+                    break;
+                }
+                ++FEvent;
+                if (!Step())
+                    return;
+            }
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        QVERIFY2(FFault.isEmpty(), qPrintable(FFault + "; " + Where()));
+        if (FReshow) {
+            FReshow = false;
+            Form1->Show();
+            QVERIFY2(Form1->Handle()->isVisible(), qPrintable("the window did not show again; " + Where()));
+            FModel.MoveCount = 0;
+            AdoptDeal("the deal on showing again");
+            QVERIFY2(FFault.isEmpty(), qPrintable(FFault + "; " + Where()));
+        }
+    }
+    if (timeUp)
+        qInfo("soak stopped at the time bound after %ld events", FEvent);
+    qInfo("soak: %ld events, %ld questions, %ld answered No", FEvent, FQuestions, FNoAnswers);
+    // Without solved boards the question and its answers went untried.
+    QVERIFY2(FQuestions > 0 || FEvent < 1000, qPrintable("no board was solved; " + Where()));
+}
+
+QTEST_MAIN(SoakTest)
+#include "soak.moc"
