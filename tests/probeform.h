@@ -1,0 +1,56 @@
+// A form of the tests' own, built from resources in tests/forms, that counts and can fail.
+#pragma once
+
+#include "gui/forms.h"
+
+#include <stdexcept>
+#include <string>
+
+class TProbeForm : public TForm {
+public:
+    explicit TProbeForm(const std::string& className = "TProbeForm") : TForm(nullptr, className, Methods()) {}
+
+    void ProbeShow(TObject*) { ++Shows; }
+    void ProbePaint(TObject*)
+    {
+        ++Paints;
+        Fail(FailPaint);
+    }
+    void ProbeMouse(TObject*, TMouseButton, TShiftState, int x, int y)
+    {
+        ++Presses;
+        LastPress = {x, y};
+        Fail(FailMouse);
+    }
+    void ProbeClick(TObject* sender)
+    {
+        Clicked = dynamic_cast<TMenuItem*>(sender);
+        ++Clicks;
+        Fail(FailClick);
+    }
+
+    int Shows = 0, Paints = 0, Presses = 0, Clicks = 0;
+    std::pair<int, int> LastPress{-1, -1};
+    TMenuItem* Clicked = nullptr;
+    bool FailPaint = false, FailMouse = false, FailClick = false;
+
+    static const TMethodTable& Methods()
+    {
+        static const TMethodTable methods = {
+            {"ProbeShow", &TProbeForm::ProbeShow},
+            {"ProbePaint", &TProbeForm::ProbePaint},
+            {"ProbeMouse", &TProbeForm::ProbeMouse},
+            {"ProbeClick", &TProbeForm::ProbeClick},
+        };
+        return methods;
+    }
+
+private:
+    static void Fail(bool& armed)
+    {
+        if (!armed)
+            return;
+        armed = false;
+        throw std::runtime_error("probe failure");
+    }
+};

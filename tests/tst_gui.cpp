@@ -1,0 +1,326 @@
+// The class library: stored forms and their faults, guarded handlers, canvas, colours, menu bar.
+#include "tests/probeform.h"
+
+#include "gui/menubar_p.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QImage ClientPicture(TForm& form)
+{
+    QApplication::processEvents();
+    QWidget* client = form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
+    return client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TMenuBarWidget* BarOf(TForm& form)
+{
+    return form.Handle()->findChild<TMenuBarWidget*>(QStringLiteral("MenuBar"));
+}
+
+// Closes the next modal box and keeps its title, text and icon.
+struct TShownBox {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool shown = false;
+};
+std::shared_ptr<TShownBox> CloseNextBox()
+{
+    auto seen = std::make_shared<TShownBox>();
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *seen = {box->windowTitle(), box->text(), box->icon(), true};
+        box->accept();
+        poll->deleteLater();
+        poll->stop();
+    });
+    poll->start(5);
+    return seen;
+}
+
+}  // namespace
+
+class TestGui : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void brokenResources_data();
+    void brokenResources();
+    void brokenResourceFailsTheStart();
+    void resourceApplied();
+    void handlerExceptionsAreShown_data();
+    void handlerExceptionsAreShown();
+    void rectangleEdges();
+    void textOutBox();
+    void colours_data();
+    void colours();
+    void menuBarClicks();
+    void menuBarWrapsForLargeFonts_data();
+    void menuBarWrapsForLargeFonts();
+};
+
+void TestGui::initTestCase()
+{
+    Application->Initialize();
+    Application->Title = "probe";
+}
+
+void TestGui::brokenResources_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "TNoSuchForm" << "form resource TNOSUCHFORM: not found";
+    QTest::newRow("not JSON") << "TBadJson" << "TBADJSON: malformed at byte";
+    QTest::newRow("unknown property") << "TUnknownProp" << "unknown property Colour";
+    QTest::newRow("handler not published") << "TUnpublished"
+                                           << "OnShow names ProbeMissing, which TUnpublished does not publish";
+    QTest::newRow("handler of the wrong kind") << "TWrongKind" << "ProbeShow is not a mouse event handler";
+    QTest::newRow("menu that is not there") << "TNoMenu" << "Menu names MainMenu9";
+    QTest::newRow("unknown colour") << "TBadColour" << "Color is not a colour";
+    QTest::newRow("unknown font style") << "TBadFont" << "Font.Style has no value fsBlinking";
+    QTest::newRow("name used twice") << "TTwice" << "the name NGame is used twice";
+    QTest::newRow("another class") << "TWrongClass" << "describes class 'TSomethingElse', not TWrongClass";
+    QTest::newRow("number that is not") << "TBrokenStart" << "ClientWidth must be a whole number";
+}
+
+void TestGui::brokenResources()
+{
+    QFETCH(QString, className);
+    QFETCH(QString, message);
+    try {
+        TProbeForm form(className.toStdString());
+        QFAIL("the form was built");
+    } catch (const Exception& error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
+    }
+}
+
+void TestGui::brokenResourceFailsTheStart()
+{
+    QProcess program;
+    program.start(QCoreApplication::applicationDirPath() + "/brokenstart", {});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).trimmed(),
+             QString("broken start|form resource TBROKENSTART: ClientWidth must be a whole number"));
+}
+
+void TestGui::resourceApplied()
+{
+    TProbeForm form;
+    QCOMPARE(form.Name, std::string("Probe"));
+    QCOMPARE(form.ClientWidth(), 200);
+    QCOMPARE(form.ClientHeight(), 100);
+    QCOMPARE(form.BorderWidth(), 2);
+    QCOMPARE(form.Font.Name, std::string("Arial"));
+    QCOMPARE(form.Font.Size, 16);
+    QCOMPARE(form.Font.Style, TFontStyles(fsBold));
+    QCOMPARE(form.Menu()->Count(), 4);
+    QCOMPARE(form.Component<TMenuItem>("NFile")->Items(0)->Caption(), std::string("Новая игра"));
+    QVERIFY(!form.Component<TMenuItem>("NCount")->OnClick);
+    QVERIFY_THROWS_EXCEPTION(Exception, form.Component<TMenuItem>("NoSuchItem"));
+    form.Show();
+    QCOMPARE(form.Shows, 1);
+}
+
+void TestGui::handlerExceptionsAreShown_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::newRow("paint") << "paint";
+    QTest::newRow("mouse") << "mouse";
+    QTest::newRow("menu click") << "click";
+}
+
+void TestGui::handlerExceptionsAreShown()
+{
+    QFETCH(QString, handler);
+    TProbeForm form;
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
+    QWidget* client = form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
+
+    auto box = CloseNextBox();
+    if (handler == "paint") {
+        form.FailPaint = true;
+        form.Invalidate();
+        ClientPicture(form);
+    } else if (handler == "mouse") {
+        form.FailMouse = true;
+        QTest::mouseClick(client, Qt::LeftButton, {}, QPoint(10, 10));
+    } else {
+        form.FailClick = true;
+        form.Component<TMenuItem>("NRun")->Action()->trigger();
+    }
+    QTRY_VERIFY(box->shown);
+    QCOMPARE(box->title, QString("probe"));
+    QCOMPARE(box->text, QString("probe failure"));
+    QCOMPARE(box->icon, QMessageBox::Critical);
+
+    // The window goes on working.
+    const int paints = form.Paints;
+    form.Invalidate();
+    ClientPicture(form);
+    QCOMPARE(form.Paints, paints + 1);
+    QTest::mouseClick(client, Qt::LeftButton, {}, QPoint(150, 60));
+    QCOMPARE(form.LastPress, std::make_pair(150, 60));
+    form.Component<TMenuItem>("NRun")->Action()->trigger();
+    QVERIFY(form.Clicks >= 1);
+}
+
+void TestGui::rectangleEdges()
+{
+    TProbeForm form;
+    form.Show();
+    ClientPicture(form);
+    form.Canvas->Brush.Color = 0x0000FF;
+    form.Canvas->Rectangle(10, 10, 20, 15);
+    const QImage picture = ClientPicture(form);
+    const QRgb black = qRgb(0, 0, 0), red = qRgb(255, 0, 0), window = ColorToQColor(clMenu).rgb();
+    // Right and bottom are exclusive: the outline runs along 10..19 and 10..14.
+    struct {
+        int x, y;
+        QRgb colour;
+    } expected[] = {
+        {10, 10, black}, {19, 10, black}, {10, 14, black}, {19, 14, black}, {15, 10, black}, {15, 14, black},
+        {11, 11, red},   {18, 13, red},   {20, 12, window}, {15, 15, window}, {9, 12, window}, {15, 9, window},
+    };
+    for (const auto& pixel : expected)
+        QVERIFY2(picture.pixel(pixel.x, pixel.y) == pixel.colour,
+                 qPrintable(QString("%1,%2").arg(pixel.x).arg(pixel.y)));
+}
+
+void TestGui::textOutBox()
+{
+    TProbeForm form;
+    form.Show();
+    ClientPicture(form);
+    form.Canvas->Brush.Color = 0xFF0000;
+    form.Canvas->TextOut(30, 20, "1");
+    const QImage picture = ClientPicture(form);
+    const QRgb blue = qRgb(0, 0, 255), window = ColorToQColor(clMenu).rgb();
+    // Opaque: the text's box takes the brush colour from its top-left corner on.
+    QCOMPARE(picture.pixel(30, 20), blue);
+    QCOMPARE(picture.pixel(29, 20), window);
+    QCOMPARE(picture.pixel(30, 19), window);
+    int right = 30, bottom = 20, white = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) == blue) {
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+            white += picture.pixel(x, y) == qRgb(255, 255, 255);
+        }
+    QVERIFY(right > 35 && right < 50);
+    QVERIFY(bottom > 35 && bottom < 50);
+    QVERIFY(white > 10);
+}
+
+void TestGui::colours_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QColor>("colour");
+    const QPalette palette = QApplication::palette();
+    QTest::newRow("amber, packed BGR") << "0x66CCFF" << true << QColor(255, 204, 102);
+    QTest::newRow("blue, packed BGR") << "0xFF6600" << true << QColor(0, 102, 255);
+    QTest::newRow("decimal") << "255" << true << QColor(255, 0, 0);
+    QTest::newRow("clBlack") << "clBlack" << true << QColor(0, 0, 0);
+    QTest::newRow("clWhite") << "clWhite" << true << QColor(255, 255, 255);
+    QTest::newRow("clMenu") << "clMenu" << true << palette.color(QPalette::Window);
+    QTest::newRow("clBtnHighlight") << "clBtnHighlight" << true << palette.color(QPalette::Light);
+    QTest::newRow("unknown name") << "clPlaid" << false << QColor();
+    QTest::newRow("too large") << "0x1000000" << false << QColor();
+    QTest::newRow("empty") << "" << false << QColor();
+}
+
+void TestGui::colours()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, known);
+    QFETCH(QColor, colour);
+    TColor color = 12345;
+    QCOMPARE(ColorFromName(name.toStdString(), color), known);
+    if (known)
+        QCOMPARE(ColorToQColor(color), colour);
+}
+
+void TestGui::menuBarClicks()
+{
+    TProbeForm form;
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
+    TMenuBarWidget* bar = BarOf(form);
+    const std::vector<QRect> items = bar->ItemRects();
+    QCOMPARE(items.size(), std::size_t(4));
+
+    // A command on the bar runs on click; the counter item has no command.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, items[2].center());
+    QCOMPARE(form.Clicks, 1);
+    QCOMPARE(form.Clicked, form.Component<TMenuItem>("NRun"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, items[3].center());
+    QCOMPARE(form.Clicks, 1);
+
+    // An item with a submenu opens it below itself.
+    QMenu* submenu = form.Component<TMenuItem>("NFile")->Action()->menu();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, items[0].center());
+    QTRY_VERIFY(submenu->isVisible());
+    QVERIFY(submenu->geometry().top() >= bar->mapToGlobal(items[0].bottomLeft()).y());
+    QAction* open = form.Component<TMenuItem>("NOpen")->Action();
+    QTest::mouseClick(submenu, Qt::LeftButton, {}, submenu->actionGeometry(open).center());
+    QTRY_COMPARE(form.Clicks, 2);
+    QCOMPARE(form.Clicked, form.Component<TMenuItem>("NOpen"));
+    QVERIFY(!submenu->isVisible());
+}
+
+void TestGui::menuBarWrapsForLargeFonts_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::newRow("9 pt") << 9;
+    QTest::newRow("14 pt") << 14;
+    QTest::newRow("18 pt") << 18;
+}
+
+void TestGui::menuBarWrapsForLargeFonts()
+{
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    QFont large = original;
+    large.setPointSize(points);
+    QApplication::setFont(large);
+    TProbeForm form;
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
+    // A longer counter, as a long game gives.
+    form.Component<TMenuItem>("NCount")->SetCaption("Ходов: 12345");
+    QApplication::processEvents();
+    TMenuBarWidget* bar = BarOf(form);
+    QWidget* client = form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
+    const std::vector<QRect> items = bar->ItemRects();
+    QApplication::setFont(original);
+
+    QCOMPARE(client->size(), QSize(200, 100));
+    QCOMPARE(form.Handle()->height(), bar->height() + 100 + 4);
+    QCOMPARE(client->y(), bar->height() + 2);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QVERIFY2(bar->rect().contains(items[i]), qPrintable(QString("item %1 is out of sight").arg(i)));
+        for (std::size_t j = 0; j < i; ++j)
+            QVERIFY(!items[i].intersects(items[j]));
+    }
+    if (points >= 14)
+        QVERIFY2(items.back().top() > items.front().top(), "the counter did not move to a further row");
+}
+
+QTEST_MAIN(TestGui)
+#include "tst_gui.moc"
