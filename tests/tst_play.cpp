@@ -16,12 +16,13 @@ std::vector<QPoint> DealAndSolution(unsigned seed)
         int col, row;
         bool solved;
     };
-    std::vector<Step> path{{BoardSide - 1, BoardSide - 1, true}};
+    std::vector<Step> path;
     ResetBoard(Game);
+    // The walk writes the hole's place only once it steps; before that it is the corner.
+    Game.HoleCol = Game.HoleRow = BoardSide - 1;
     std::srand(seed);
     RandomWalk(Game, [&] {
-        if (path.size() > 1 || Game.HoleCol != 0 || Game.HoleRow != 0)
-            path.push_back({Game.HoleCol, Game.HoleRow, IsBoardSolved(Game)});
+        path.push_back({Game.HoleCol, Game.HoleRow, IsBoardSolved(Game)});
         return std::rand();
     });
     path.push_back({Game.HoleCol, Game.HoleRow, IsBoardSolved(Game)});
