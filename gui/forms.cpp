@@ -29,6 +29,7 @@ TClientWidget::TClientWidget(TForm& form, QWidget* parent) : QWidget(parent), FF
 
 void TClientWidget::paintEvent(QPaintEvent*)
 {
+    FForm.FitPicture();
     FForm.Paint();
     QPainter(this).drawImage(0, 0, *FForm.FPicture);
 }
@@ -199,14 +200,23 @@ void TForm::Relayout()
     FWindow->Client->setGeometry(FBorderWidth, barHeight + FBorderWidth, FClientWidth, FClientHeight);
     FWindow->setFixedSize(width, barHeight + FClientHeight + 2 * FBorderWidth);
 
-    if (FPicture->width() != FClientWidth || FPicture->height() != FClientHeight) {
-        const int dpi = FWindow->logicalDpiY();
-        *FPicture = QImage(std::max(1, FClientWidth), std::max(1, FClientHeight), QImage::Format_RGB32);
-        FPicture->setDotsPerMeterX(qRound(dpi / 0.0254));
-        FPicture->setDotsPerMeterY(qRound(dpi / 0.0254));
-        FPicture->fill(ColorToQColor(FColor));
-        Invalidate();
-    }
+    FitPicture();
+}
+
+void TForm::FitPicture()
+{
+    // Device pixels of the screen, so that a scaled desktop still gets sharp tiles.
+    const qreal ratio = FWindow->devicePixelRatioF();
+    const QSize size = QSize(std::max(1, FClientWidth), std::max(1, FClientHeight)) * ratio;
+    if (FPicture->size() == size && FPicture->devicePixelRatio() == ratio)
+        return;
+    const int dpi = FWindow->logicalDpiY();
+    *FPicture = QImage(size, QImage::Format_RGB32);
+    FPicture->setDevicePixelRatio(ratio);
+    FPicture->setDotsPerMeterX(qRound(dpi / 0.0254));
+    FPicture->setDotsPerMeterY(qRound(dpi / 0.0254));
+    FPicture->fill(ColorToQColor(FColor));
+    Invalidate();
 }
 
 void TForm::Paint()

@@ -105,6 +105,7 @@ private:
     friend class TFormWindow;
     friend class TClientWidget;
     void Relayout();
+    void FitPicture();
     void Paint();
     [[noreturn]] void ThrowMissing(const std::string& name) const;
 
