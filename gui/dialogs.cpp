@@ -11,26 +11,26 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonKind {
     TMsgDlgBtn flag;
     const char* label;
     QMessageBox::ButtonRole role;
     TModalResult result;
 };
 
-constexpr ButtonSpec ButtonSpecs[] = {
+constexpr ButtonKind ButtonKinds[] = {
     {mbYes, "&Yes", QMessageBox::YesRole, mrYes},
     {mbNo, "&No", QMessageBox::NoRole, mrNo},
     {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
     {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel},
 };
 
-struct TypeSpec {
+struct BoxKind {
     const char* title;
     QMessageBox::Icon icon;
 };
 
-TypeSpec SpecFor(TMsgDlgType type)
+BoxKind KindOf(TMsgDlgType type)
 {
     switch (type) {
     case mtWarning: return {"Warning", QMessageBox::Warning};
@@ -48,14 +48,14 @@ int RunBox(const std::string& title, QMessageBox::Icon icon, const std::string& 
     box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QPushButton*, TModalResult>> made;
     QPushButton* escape = nullptr;
-    for (const ButtonSpec& spec : ButtonSpecs) {
-        if (!(buttons & spec.flag))
+    for (const ButtonKind& kind : ButtonKinds) {
+        if (!(buttons & kind.flag))
             continue;
-        QPushButton* button = box.addButton(QString::fromUtf8(spec.label), spec.role);
-        made.emplace_back(button, spec.result);
+        QPushButton* button = box.addButton(QString::fromUtf8(kind.label), kind.role);
+        made.emplace_back(button, kind.result);
         if (made.size() == 1)
             box.setDefaultButton(button);
-        if (spec.flag == mbNo || spec.flag == mbCancel || !escape)
+        if (kind.flag == mbNo || kind.flag == mbCancel || !escape)
             escape = button;
     }
     box.setEscapeButton(escape);
@@ -70,8 +70,8 @@ int RunBox(const std::string& title, QMessageBox::Icon icon, const std::string& 
 
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int /*HelpCtx*/)
 {
-    const TypeSpec spec = SpecFor(DlgType);
-    return RunBox(spec.title, spec.icon, Msg, Buttons);
+    const BoxKind kind = KindOf(DlgType);
+    return RunBox(kind.title, kind.icon, Msg, Buttons);
 }
 
 void ShowMessage(const std::string& Msg)
