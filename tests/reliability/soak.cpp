@@ -136,10 +136,11 @@ void SoakTest::initTestCase()
 }
 
 // Follows every press that reaches the client area: a left press on a neighbour of the hole
-// slides that tile. The gap pixel of a pitch belongs to the cell before it.
+// slides that tile. The gap pixel of a pitch belongs to the cell before it. The double-click
+// event that follows the second press of a double click is not a press of its own.
 bool SoakTest::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FClient && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    if (watched == FClient && event->type() == QEvent::MouseButtonPress) {
         // The press before this one may have ended a game within the same click.
         if (FPending)
             Resync("a press after the question");
@@ -281,10 +282,11 @@ void SoakTest::Press()
                 .arg(pos.x())
                 .arg(pos.y())
                 .arg(int(keys), 0, 16);
-    // A double click reaches the window as a press, a release, then the double-click press.
+    // Qt 6 delivers a double click as press, release, press, double click, release.
     QTest::mousePress(FClient, button, keys, pos);
     QTest::mouseRelease(FClient, button, keys, pos);
     if (twice) {
+        QTest::mousePress(FClient, button, keys, pos);
         QTest::mouseDClick(FClient, button, keys, pos);
         QTest::mouseRelease(FClient, button, keys, pos);
     }
@@ -391,8 +393,9 @@ void SoakTest::randomPressesAndCommands()
                 }
                 ++FEvent;
                 if (!Step())
-                    return;
+                    break;
             }
+            // After No the program has already asked the loop to end; asking again is harmless.
             QCoreApplication::exit(0);
         });
         QCoreApplication::exec();

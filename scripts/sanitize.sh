@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the project with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer in build-asan and runs its tests there.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-asan"
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+
+cmake -S "$root" -B "$build" \
+    -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --build "$build" -j "$(nproc)"
+
+supp="$root/scripts/sanitizer"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+# Nothing under test needs a session bus; without this, libdbus would try to start one.
+export DBUS_SESSION_BUS_ADDRESS="disabled:"
+
+# The packaging suite checks installed files, not code paths, so it stays in the normal build.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE packaging "$@"
