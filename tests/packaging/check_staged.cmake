@@ -1,5 +1,6 @@
-# Checks a staged install holds every file, the program is executable and each PNG has its folder's size.
-# cmake -DROOT=<stage>/usr "-DFILES=<paths relative to the prefix>" -DEXE=<program's path> -P check_staged.cmake
+# Checks a staged install holds every file, the program is executable, each PNG has its folder's size
+# and the desktop entry's icon exists.
+# cmake -DROOT=<stage>/usr "-DFILES=<paths under it>" -DEXE=<program> -DDESKTOP=<desktop entry> -P check_staged.cmake
 set(missing "")
 foreach(path IN LISTS FILES)
     if(NOT EXISTS "${ROOT}/${path}")
@@ -28,3 +29,16 @@ foreach(png IN LISTS pngs)
         message(FATAL_ERROR "${png} is ${w}x${h}")
     endif()
 endforeach()
+
+# The menu finds the icon by the desktop entry's Icon key, in every size.
+file(STRINGS "${ROOT}/${DESKTOP}" icon_line REGEX "^Icon=")
+string(REGEX REPLACE "^Icon=" "" icon "${icon_line}")
+file(GLOB sizes LIST_DIRECTORIES true "${ROOT}/share/icons/hicolor/*x*")
+foreach(dir IN LISTS sizes)
+    if(NOT EXISTS "${dir}/apps/${icon}.png")
+        message(FATAL_ERROR "Icon=${icon} has no ${dir}/apps/${icon}.png")
+    endif()
+endforeach()
+if(NOT sizes OR NOT EXISTS "${ROOT}/share/icons/hicolor/scalable/apps/${icon}.svg")
+    message(FATAL_ERROR "Icon=${icon} has no scalable icon")
+endif()
