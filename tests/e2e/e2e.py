@@ -1,0 +1,574 @@
+#!/usr/bin/python3
+# Plays the built game in a private Xvfb: input by xdotool, every check read back from the screen by import.
+import argparse
+import ctypes
+import glob
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN_W, SCREEN_H = 640, 480
+DEADLINE = 10.0
+# The deal is seeded from the clock in whole seconds, so a frozen clock fixes it.
+FROZEN_CLOCK = "2024-01-01 00:00:00"
+FROZEN_SEED = 1704067200
+
+SIDE = 4
+PITCH = 50
+CELL = 49
+HOLE = 16
+CELLS = SIDE * SIDE
+AMBER = (255, 204, 102)
+BLACK = (0, 0, 0)
+BLUE = (0, 102, 255)
+WHITE = (255, 255, 255)
+TITLE_PATTERN = '^Игра "Мирдоны"$'
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def note(message):
+    print("ok:", message, flush=True)
+
+
+def wait_for(what, probe, timeout=DEADLINE):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(0.02)
+
+
+def die_with_parent():
+    # A killed test must not leave an X server or a game behind.
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+class Shot:
+    """One picture of the whole screen, popups included, as 8-bit RGB."""
+
+    def __init__(self, data):
+        # P6, width, height, maximum value, then the pixels right after one blank.
+        fields = data.split(maxsplit=4)
+        check(fields[0] == b"P6" and fields[3] == b"255", "import did not write an 8-bit PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.stride = self.width * 3
+        self.data = fields[4][:self.stride * self.height]
+        check(len(self.data) == self.stride * self.height, "short PPM from import")
+
+    def rgb(self, x, y):
+        i = y * self.stride + x * 3
+        return tuple(self.data[i:i + 3])
+
+    def region(self, x, y, w, h):
+        rows = (self.data[(y + j) * self.stride + x * 3:(y + j) * self.stride + (x + w) * 3] for j in range(h))
+        return (w, h, b"".join(rows))
+
+    def dark(self, x, y):
+        return sum(self.rgb(x, y)) < 3 * 110
+
+
+def runs(flags, gap=1):
+    """Index ranges where flags hold, merging runs split by fewer than gap misses."""
+    found = []
+    for i, on in enumerate(flags):
+        if not on:
+            continue
+        if found and i - found[-1][1] <= gap:
+            found[-1][1] = i
+        else:
+            found.append([i, i])
+    return found
+
+
+class Session:
+    """An Xvfb of our own and, at most, one game running in it."""
+
+    def __init__(self, app, deal_helper):
+        self.app_path = app
+        self.deal_helper = deal_helper
+        self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-e2e-")
+        self.xvfb = None
+        self.app = None
+        self.log = open(os.path.join(self.tmp.name, "log"), "w+")
+        self.start_display()
+
+    # ---- processes ----------------------------------------------------------
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
+             "-nolisten", "tcp", "-br"],
+            pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + DEADLINE
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            check(left > 0 and select.select([read_end], [], [], left)[0], "Xvfb did not report a display")
+            chunk = os.read(read_end, 16)
+            check(chunk, "Xvfb exited before reporting a display")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+
+    def app_env(self):
+        env = dict(self.env)
+        # Scale, font DPI, theme and style would all change the pixels checked here.
+        for name in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                     "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
+                     "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION"):
+            env.pop(name, None)
+        runtime = os.path.join(self.tmp.name, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env.update(QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:", XDG_RUNTIME_DIR=runtime)
+        libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
+        check(libs, "libfaketime is not installed")
+        # Only the wall clock is frozen: Qt's timers run on the monotonic one.
+        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", TZ="UTC")
+        return env
+
+    def start_game(self):
+        self.app = subprocess.Popen([self.app_path], env=self.app_env(), stdout=self.log, stderr=self.log,
+                                    preexec_fn=die_with_parent)
+
+    def close(self):
+        for proc in (self.app, self.xvfb):
+            if proc and proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.log.close()
+        self.tmp.cleanup()
+
+    def tail_log(self):
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read()[-4000:]
+
+    def wait_exit(self, what):
+        def exited():
+            return self.app.poll() is not None
+        wait_for(f"the program to exit after {what}", exited)
+        check(self.app.returncode == 0, f"exit status after {what} is {self.app.returncode}, not 0")
+        note(f"{what} ends the program with status 0")
+
+    def check_running(self, what):
+        check(self.app.poll() is None, f"the program exited ({self.app.returncode}) after {what}")
+
+    # ---- X ------------------------------------------------------------------
+
+    def xdotool(self, *args):
+        done = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True)
+        if done.returncode != 0 and args[0] != "search":
+            raise Failure(f"xdotool {' '.join(map(str, args))}: {done.stderr.strip()}")
+        return done.stdout
+
+    def visible(self, *criteria):
+        return [int(w) for w in self.xdotool("search", "--onlyvisible", *criteria).split()]
+
+    def geometry(self, window):
+        values = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", window).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def shot(self):
+        # The root window, so that popup menus, which are windows of their own, show too.
+        done = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
+                              env=self.env, capture_output=True)
+        check(done.returncode == 0, f"import failed: {done.stderr.decode().strip()}")
+        return Shot(done.stdout)
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", x, y, "mousedown", button, "mouseup", button)
+
+    def park_mouse(self):
+        # Over the bare root, where nothing of the game hovers or highlights.
+        self.xdotool("mousemove", 2, 2)
+
+    def send_delete_window(self, window):
+        from Xlib import X, display, protocol
+        conn = display.Display(self.display)
+        target = conn.create_resource_object("window", window)
+        message = protocol.event.ClientMessage(
+            window=target, client_type=conn.intern_atom("WM_PROTOCOLS"),
+            data=(32, [conn.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        target.send_event(message, event_mask=X.NoEventMask)
+        conn.flush()
+        conn.close()
+
+
+class Game:
+    """The game's window as seen on screen, with the board the test expects in it."""
+
+    def __init__(self, session):
+        self.s = session
+        done = subprocess.run([session.deal_helper, str(FROZEN_SEED)], capture_output=True, text=True, check=True)
+        lines = dict(line.split(" ", 1) for line in done.stdout.splitlines())
+        self.dealt = [int(v) for v in lines["board"].split()]
+        self.solution = [tuple(map(int, c.split(","))) for c in lines["clicks"].split()]
+        self.board = list(self.dealt)
+        self.moves = 0
+        self.templates = {}
+        self.window = None
+        self.bars = []  # the menu bar as drawn after 0, 1, 2, ... moves
+
+    # ---- where things are -----------------------------------------------------
+
+    def find_window(self):
+        windows = wait_for("the game window", lambda: self.s.visible("--name", TITLE_PATTERN))
+        check(len(windows) == 1, f"{len(windows)} visible windows titled like the game")
+        self.window = windows[0]
+        return self.window
+
+    def layout(self):
+        x, y, w, h = self.s.geometry(self.window)
+        return {"x": x, "y": y, "w": w, "h": h, "ox": x + 2, "oy": y + h - 202, "bar": h - 204}
+
+    def cell_origin(self, lay, col, row):
+        return lay["ox"] + col * PITCH, lay["oy"] + row * PITCH
+
+    def cell_image(self, shot, lay, col, row):
+        x, y = self.cell_origin(lay, col, row)
+        return shot.region(x, y, CELL, CELL)
+
+    def bar_image(self, shot, lay):
+        return shot.region(lay["x"], lay["y"], lay["w"], lay["bar"])
+
+    def hole(self):
+        i = self.board.index(HOLE)
+        return i % SIDE, i // SIDE
+
+    # ---- reading the board ------------------------------------------------------
+
+    def style_fault(self, shot, lay, fill):
+        """Why the board on screen is not 4 x 4 cells of fill with the expected hole, or None."""
+        if lay["w"] != 204 or lay["bar"] < 8:
+            return f"window is {lay['w']} x {lay['h']}, not 204 wide with a menu bar above 200 x 200"
+        band = shot.rgb(lay["ox"] - 1, lay["oy"] - 1)
+        if band in (BLACK, WHITE, fill):
+            return f"window colour {band} cannot be told from the cells"
+        ox, oy = lay["ox"], lay["oy"]
+        for k in range(0, 204, 7):
+            # The 2-pixel band around the client area.
+            for x, y in ((ox - 2 + k, oy - 1), (ox - 2 + k, oy - 2), (ox - 2 + k, oy + 200), (ox - 2 + k, oy + 201),
+                         (ox - 1, oy - 2 + k), (ox - 2, oy - 2 + k), (ox + 200, oy - 2 + k), (ox + 201, oy - 2 + k)):
+                if shot.rgb(x, y) != band:
+                    return f"({x - ox}, {y - oy}) of the client area is {shot.rgb(x, y)}, not the window colour"
+        holes = []
+        hole_col, hole_row = self.hole()
+        for row in range(SIDE):
+            for col in range(SIDE):
+                x, y = self.cell_origin(lay, col, row)
+                inside = shot.rgb(x + 3, y + 3)
+                if inside == WHITE:
+                    holes.append((col, row))
+                expected = WHITE if (col, row) == (hole_col, hole_row) else fill
+                for dx, dy in ((3, 3), (45, 3), (3, 45), (45, 45), (24, 46)):
+                    if shot.rgb(x + dx, y + dy) != expected:
+                        return f"cell ({col}, {row}) is {shot.rgb(x + dx, y + dy)} at ({dx}, {dy}), not {expected}"
+                for dx, dy in ((0, 24), (48, 24), (24, 0), (24, 48), (0, 0), (48, 48)):
+                    if shot.rgb(x + dx, y + dy) != BLACK:
+                        return f"cell ({col}, {row}) has no black outline at ({dx}, {dy})"
+                for dx, dy in ((49, 24), (24, 49), (49, 49)):
+                    if shot.rgb(x + dx, y + dy) != band:
+                        return f"cell ({col}, {row}) has no gap in the window colour at ({dx}, {dy})"
+                if expected == fill:
+                    number = any(shot.rgb(x + dx, y + dy) == WHITE for dx in range(15, 45) for dy in range(10, 40))
+                    if not number:
+                        return f"tile ({col}, {row}) shows no white number"
+        if len(holes) != 1:
+            return f"{len(holes)} white cells instead of one hole"
+        return None
+
+    def board_matches(self, shot, lay):
+        return all(self.cell_image(shot, lay, i % SIDE, i // SIDE) == self.templates[v]
+                   for i, v in enumerate(self.board))
+
+    def learn_deal(self):
+        """Checks the first deal on screen and keeps each cell's picture to recognise tiles later."""
+        self.find_window()
+        lay = self.layout()
+        fault = [None]
+
+        def dealt():
+            shot = self.s.shot()
+            fault[:] = [self.style_fault(shot, lay, AMBER)]
+            return shot if fault[0] is None else None
+        try:
+            shot = wait_for("the dealt board in the amber style", dealt)
+        except Failure as error:
+            raise Failure(f"{error}: {fault[0]}") from None
+        for i, value in enumerate(self.board):
+            self.templates[value] = self.cell_image(shot, lay, i % SIDE, i // SIDE)
+        check(len(set(self.templates.values())) == CELLS, "two cells of the deal look the same")
+        self.bars = [self.bar_image(shot, lay)]
+        note(f"dealt board is the seeded deal: amber tiles, white hole at {self.hole()}, 16 distinct cells")
+        return shot, lay
+
+    def wait_board(self, what, bar=None):
+        """Waits until the screen shows the expected board and, if given, that menu bar."""
+        def shown():
+            lay = self.layout()
+            shot = self.s.shot()
+            if not self.board_matches(shot, lay):
+                return None
+            if bar is not None and self.bar_image(shot, lay) != bar:
+                return None
+            return shot, lay
+        return wait_for(what, shown)
+
+    # ---- playing ----------------------------------------------------------------
+
+    def press_cell(self, col, row, button=1):
+        lay = self.layout()
+        x, y = self.cell_origin(lay, col, row)
+        self.s.click(x + 24, y + 24, button)
+
+    def move(self, col, row, seen=True):
+        """Presses a tile beside the hole and, if seen, waits for its move and a new count."""
+        hole_col, hole_row = self.hole()
+        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
+        self.board[hole_row * SIDE + hole_col] = self.board[row * SIDE + col]
+        self.board[row * SIDE + col] = HOLE
+        self.moves += 1
+        self.press_cell(col, row)
+        if seen:
+            self.see_move()
+
+    def see_move(self):
+        earlier = self.bars
+
+        def moved():
+            lay = self.layout()
+            shot = self.s.shot()
+            bar = self.bar_image(shot, lay)
+            return bar not in earlier and self.board_matches(shot, lay) and bar
+        self.bars = earlier + [wait_for(f"move {self.moves} and a new count in the menu bar", moved)]
+
+    def new_deal(self):
+        # The frozen clock seeds every deal alike.
+        self.board, self.moves, self.bars = list(self.dealt), 0, self.bars[:1]
+        self.wait_board("a new deal with the counter at 0", bar=self.bars[0])
+
+    def play_out(self):
+        """Plays the deal to the solved order; the last move is left to see behind the question."""
+        for i, (col, row) in enumerate(self.solution):
+            self.move(col, row, seen=i + 1 < len(self.solution))
+        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
+
+    # ---- menus ------------------------------------------------------------------
+
+    def bar_items(self, shot, lay):
+        """Centres of the captions in the first row of the menu bar, left to right."""
+        x0, y0 = lay["x"], lay["y"]
+        rows = runs([any(shot.dark(x0 + x, y0 + y) for x in range(lay["w"])) for y in range(lay["bar"])])
+        check(rows, "no text in the menu bar")
+        top, bottom = rows[0]
+        cols = runs([any(shot.dark(x0 + x, y0 + y) for y in range(top, bottom + 1)) for x in range(lay["w"])], gap=6)
+        return [(x0 + (a + b) // 2, y0 + (top + bottom) // 2) for a, b in cols]
+
+    def open_menu(self, index, rows_expected):
+        """Opens the index-th menu of the bar and returns the centres of its rows."""
+        self.s.park_mouse()
+        lay = self.layout()
+
+        def plain():
+            shot = self.s.shot()
+            return shot if self.bar_image(shot, lay) == self.bars[-1] else None
+        shot = wait_for("the menu bar without highlight", plain)
+        items = self.bar_items(shot, lay)
+        check(len(items) >= 4, f"the menu bar shows {len(items)} captions, not the three menus and the counter")
+        before = set(self.s.visible("--class", "mirdony"))
+        self.s.click(*items[index])
+
+        def popup():
+            found = [w for w in self.s.visible("--class", "mirdony") if w not in before and w != self.window]
+            if len(found) != 1:
+                return None
+            x, y, w, h = self.s.geometry(found[0])
+            shot = self.s.shot()
+            lines = runs([any(shot.dark(x + i, y + j) for i in range(4, w - 4)) for j in range(4, h - 4)])
+            if len(lines) != rows_expected:
+                return None
+            return found[0], [(x + w // 2, y + 4 + (a + b) // 2) for a, b in lines]
+        menu, rows = wait_for(f"a popup menu with {rows_expected} rows under menu {index}", popup)
+        self.menu = menu
+        return rows
+
+    def choose(self, index, row, rows_expected):
+        rows = self.open_menu(index, rows_expected)
+        x, y = rows[row]
+        self.s.xdotool("mousemove", x, y)
+        self.s.click(x, y)
+        wait_for("the popup menu to close", lambda: self.menu not in self.s.visible("--class", "mirdony"))
+        self.s.park_mouse()
+
+
+# ---- scenarios --------------------------------------------------------------------
+
+
+def scenario_window(session):
+    session.start_game()
+    game = Game(session)
+    game.find_window()
+    x, y, w, h = session.geometry(game.window)
+    check(abs(x - (SCREEN_W - w) // 2) <= 1 and abs(y - (SCREEN_H - h) // 2) <= 1,
+          f"window at ({x}, {y}) size {w} x {h} is not centred on a {SCREEN_W} x {SCREEN_H} screen")
+    note(f"window {w} x {h} is centred at ({x}, {y}) with no window manager")
+    game.learn_deal()
+
+    # Presses that must change nothing; each is followed by opening and closing a menu,
+    # which the program handles only after the press.
+    hole_col, hole_row = game.hole()
+    beside = [(c, r) for c, r in ((hole_col - 1, hole_row), (hole_col + 1, hole_row),
+                                  (hole_col, hole_row - 1), (hole_col, hole_row + 1)) if 0 <= c < SIDE and 0 <= r < SIDE]
+    diagonal = [(c, r) for c in (hole_col - 1, hole_col + 1) for r in (hole_row - 1, hole_row + 1)
+                if 0 <= c < SIDE and 0 <= r < SIDE]
+    far = [(c, hole_row) for c in range(SIDE) if abs(c - hole_col) >= 2] + \
+          [(hole_col, r) for r in range(SIDE) if abs(r - hole_row) >= 2]
+    presses = [
+        ("a diagonal neighbour", diagonal[0], 1),
+        ("a tile two or more cells away in line", far[0], 1),
+        ("the hole itself", (hole_col, hole_row), 1),
+        ("a neighbour with the right button", beside[0], 3),
+        ("a neighbour with the middle button", beside[0], 2),
+    ]
+    for what, (col, row), button in presses:
+        game.press_cell(col, row, button)
+        game.open_menu(0, 2)
+        session.xdotool("key", "Escape")
+        wait_for("the popup menu to close", lambda: game.menu not in session.visible("--class", "mirdony"))
+        session.park_mouse()
+        try:
+            game.wait_board("the board and counter unchanged", bar=game.bars[-1])
+        except Failure as error:
+            raise Failure(f"a press on {what} at ({col}, {row}): {error}") from None
+        note(f"a press on {what} moves nothing and leaves the counter")
+
+    for col, row in game.solution[:3]:
+        game.move(col, row)
+    note("presses on tiles beside the hole move them and advance the counter")
+
+    # The style menu lists Тармик, Классик, Стандарт.
+    for name, row, fill in (("Классик", 1, BLACK), ("Стандарт", 2, BLUE), ("Тармик", 0, AMBER)):
+        game.choose(1, row, 3)
+        fault = [None]
+
+        def recoloured():
+            lay = game.layout()
+            fault[:] = [game.style_fault(session.shot(), lay, fill)]
+            return fault[0] is None
+        try:
+            wait_for(f"the tiles in {fill}", recoloured)
+        except Failure as error:
+            raise Failure(f"style {name}: {error}: {fault[0]}") from None
+        note(f"style {name} from the menu bar fills the tiles with {fill}")
+    game.wait_board("the same board back in amber", bar=game.bars[-1])
+
+    game.choose(0, 0, 2)
+    game.new_deal()
+    note("Игра > Новая игра deals again and resets the counter")
+
+    game.choose(0, 1, 2)
+    session.wait_exit("Игра > Выход")
+
+
+def confirm_window(session):
+    windows = wait_for("the end-of-game question", lambda: session.visible("--name", "^Confirm$"))
+    check(len(windows) == 1, f"{len(windows)} windows titled Confirm")
+    info = subprocess.run(["xwininfo", "-id", str(windows[0])], env=session.env, capture_output=True, text=True).stdout
+    check("Override Redirect State: no" in info, "the question is not a top-level window of its own")
+    return windows[0]
+
+
+def scenario_game(session):
+    session.start_game()
+    game = Game(session)
+    game.learn_deal()
+    for answer in ("Return", "Escape"):
+        game.play_out()
+        dialog = confirm_window(session)
+        # Out of the way of the board, which must show the solved order behind it.
+        x, y, w, h = session.geometry(dialog)
+        session.xdotool("windowmove", "--sync", dialog, 0, SCREEN_H - h - 2)
+        game.see_move()
+        note(f"the whole game played by {game.moves} clicks, each move and count seen on screen;"
+             " the question is a window titled Confirm")
+        session.xdotool("windowfocus", "--sync", dialog)
+        session.xdotool("key", answer)
+        if answer == "Escape":
+            session.wait_exit("Escape (No) on the question")
+            return
+        wait_for("the question to close", lambda: dialog not in session.visible("--name", "^Confirm$"))
+        game.new_deal()
+        session.check_running("Enter (Yes)")
+        note("Enter (Yes) deals a new game and the program goes on")
+
+
+def scenario_close(session):
+    session.start_game()
+    game = Game(session)
+    game.learn_deal()
+    game.move(*game.solution[0])
+    session.send_delete_window(game.window)
+    session.wait_exit("the close box (WM_DELETE_WINDOW)")
+
+
+def screenshot(session, out):
+    session.start_game()
+    game = Game(session)
+    game.learn_deal()
+    session.park_mouse()
+    x, y, w, h = session.geometry(game.window)
+    margin = 8
+    done = subprocess.run(["import", "-window", "root", "-crop", f"{w + 2 * margin}x{h + 2 * margin}+{x - margin}+{y - margin}",
+                           "+repage", out], env=session.env, capture_output=True, text=True)
+    check(done.returncode == 0, f"import failed: {done.stderr.strip()}")
+    note(f"wrote {out}")
+
+
+SCENARIOS = {"window": scenario_window, "game": scenario_game, "close": scenario_close}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--app", required=True, help="the mirdony executable")
+    parser.add_argument("--deal", required=True, help="the e2e_deal helper")
+    parser.add_argument("--screenshot", metavar="PNG", help="write a picture of the dealt game instead of testing")
+    parser.add_argument("scenario", nargs="?", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    if not args.screenshot and not args.scenario:
+        parser.error("name a scenario or --screenshot")
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    session = Session(args.app, args.deal)
+    try:
+        if args.screenshot:
+            screenshot(session, args.screenshot)
+        else:
+            SCENARIOS[args.scenario](session)
+    except Failure as error:
+        print("FAIL:", error, file=sys.stderr)
+        print("---- program and X server output ----\n" + session.tail_log(), file=sys.stderr)
+        return 1
+    finally:
+        session.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
