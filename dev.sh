@@ -38,6 +38,8 @@ case "$1" in
         install_missing
         build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
         ctest --test-dir build --output-on-failure -j "$(nproc)"
+        # The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+        scripts/sanitize.sh
         ;;
     *) usage ;;
 esac

@@ -37,7 +37,10 @@ mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
 snapshot() { (cd "$home" && find . -printf '%p %y %m %s %T@\n' | sort); }
 snapshot >"$work/before"
 
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+# LeakSanitizer cannot work under ptrace; the sanitized build's leak check of whole sessions
+# is left to the runs without strace.
+asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ASAN_OPTIONS="$asan_options" \
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \
     strace -f -qq -e trace=%network -o "$work/strace" "$game" >"$work/out" 2>"$work/err" &
