@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the game, a bare Qt window and the probes in Release, runs both under a private Xvfb and
+# prints medians of start-up time, memory and idle CPU, with their ratios, and the press cycle time.
+# Usage: bench/bench.sh [RUNS]    (RUNS of each program, default 7)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-rel"
+runs="${1:-7}"
+idle=5
+
+cmake -S "$root/bench" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+work="$(mktemp -d)"
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 200); do grep -q '^[0-9]' "$work/displayfd" && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/displayfd")"
+# Both programs see the same plain environment: the X platform, no scaling, no session bus.
+unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_FONT_DPI
+export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+export XDG_RUNTIME_DIR="$work/runtime" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+game="$build/mirdony/ui/mirdony"
+bare="$build/bare_window"
+probe="$build/screen_probe"
+# One unmeasured start each, so that neither pays alone for a cold disk cache.
+"$probe" 0 "$game" >/dev/null
+"$probe" 0 "$bare" >/dev/null
+for i in $(seq "$runs"); do
+    echo "run $i of $runs ..." >&2
+    "$probe" "$idle" "$game" >>"$work/game"
+    "$probe" "$idle" "$bare" >>"$work/bare"
+done
+
+# median FILE KEY
+median() {
+    sed -E "s/.*$2=([0-9.]+).*/\1/" "$1" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+echo
+echo "Medians of $runs runs under Xvfb ($(nproc) CPUs), Release build:"
+printf '%-34s %10s %10s %7s  %s\n' "figure" "mirdony" "bare Qt" "ratio" "target"
+row() {
+    local g b
+    g=$(median "$work/game" "$1")
+    b=$(median "$work/bare" "$1")
+    printf '%-34s %10s %10s %7s  %s\n' "$2" "$g" "$b" "$(ratio "$g" "$b")" "$3"
+}
+row map_ms "exec -> window mapped (ms)" "<= 1.15"
+row board_ms "exec -> board on screen (ms)" "<= 1.15"
+row rss_kb "resident memory once shown (KB)" "<= 1.20"
+row idle_cpu_ms "CPU over ${idle} idle seconds (ms)" "0"
+
+echo
+echo "Every run (mirdony):"; cat "$work/game"
+echo "Every run (bare Qt):"; cat "$work/bare"
+echo
+QT_QPA_PLATFORM=offscreen "$build/press_cycle" 5000 2>/dev/null
