@@ -536,8 +536,11 @@ def screenshot(session, out):
     session.park_mouse()
     x, y, w, h = session.geometry(game.window)
     margin = 8
-    done = subprocess.run(["import", "-window", "root", "-crop", f"{w + 2 * margin}x{h + 2 * margin}+{x - margin}+{y - margin}",
-                           "+repage", out], env=session.env, capture_output=True, text=True)
+    crop = f"{w + 2 * margin}x{h + 2 * margin}+{x - margin}+{y - margin}"
+    # Without time stamps, the same deal gives the same file.
+    done = subprocess.run(["import", "-silent", "-window", "root", "-crop", crop, "+repage",
+                           "-define", "png:exclude-chunks=date,time", out],
+                          env=session.env, capture_output=True, text=True)
     check(done.returncode == 0, f"import failed: {done.stderr.strip()}")
     note(f"wrote {out}")
 
@@ -563,6 +566,9 @@ def main():
             SCENARIOS[args.scenario](session)
     except Failure as error:
         print("FAIL:", error, file=sys.stderr)
+        picture = os.path.abspath(f"e2e-{args.scenario or 'screenshot'}-failure.png")
+        subprocess.run(["import", "-silent", "-window", "root", picture], env=session.env, capture_output=True)
+        print("screen at the failure:", picture, file=sys.stderr)
         print("---- program and X server output ----\n" + session.tail_log(), file=sys.stderr)
         return 1
     finally:
