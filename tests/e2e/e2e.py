@@ -225,7 +225,9 @@ class Game:
         self.moves = 0
         self.templates = {}
         self.window = None
-        self.bars = []  # the menu bar as drawn after 0, 1, 2, ... moves
+        # The menu bar as first drawn after 0, 1, 2, ... moves of a deal; every later deal
+        # must show the same count at the same move.
+        self.bars = []
 
     # ---- where things are -----------------------------------------------------
 
@@ -351,18 +353,25 @@ class Game:
             self.see_move()
 
     def see_move(self):
-        earlier = self.bars
+        known = self.moves < len(self.bars)
 
         def moved():
             lay = self.layout()
             shot = self.s.shot()
             bar = self.bar_image(shot, lay)
-            return bar not in earlier and self.board_matches(shot, lay) and bar
-        self.bars = earlier + [wait_for(f"move {self.moves} and a new count in the menu bar", moved)]
+            fits = bar == self.bars[self.moves] if known else bar not in self.bars
+            return fits and self.board_matches(shot, lay) and bar
+        count = f"the count shown after {self.moves} moves before" if known else "a new count"
+        bar = wait_for(f"move {self.moves} and {count} in the menu bar", moved)
+        if not known:
+            self.bars.append(bar)
+
+    def bar_now(self):
+        return self.bars[self.moves]
 
     def new_deal(self):
         # The frozen clock seeds every deal alike.
-        self.board, self.moves, self.bars = list(self.dealt), 0, self.bars[:1]
+        self.board, self.moves = list(self.dealt), 0
         self.wait_board("a new deal with the counter at 0", bar=self.bars[0])
 
     def play_out(self):
@@ -374,13 +383,16 @@ class Game:
     # ---- menus ------------------------------------------------------------------
 
     def bar_items(self, shot, lay):
-        """Centres of the captions in the first row of the menu bar, left to right."""
+        """Centres of the captions in the menu bar, row by row and left to right."""
         x0, y0 = lay["x"], lay["y"]
-        rows = runs([any(shot.dark(x0 + x, y0 + y) for x in range(lay["w"])) for y in range(lay["bar"])])
-        check(rows, "no text in the menu bar")
-        top, bottom = rows[0]
-        cols = runs([any(shot.dark(x0 + x, y0 + y) for y in range(top, bottom + 1)) for x in range(lay["w"])], gap=6)
-        return [(x0 + (a + b) // 2, y0 + (top + bottom) // 2) for a, b in cols]
+        lines = runs([any(shot.dark(x0 + x, y0 + y) for x in range(lay["w"])) for y in range(lay["bar"])])
+        items = []
+        for top, bottom in lines:
+            # Letters of a caption stand closer than the width of the padding between captions.
+            cols = runs([any(shot.dark(x0 + x, y0 + y) for y in range(top, bottom + 1)) for x in range(lay["w"])],
+                        gap=6)
+            items += [(x0 + (a + b) // 2, y0 + (top + bottom) // 2) for a, b in cols]
+        return items
 
     def open_menu(self, index, rows_expected):
         """Opens the index-th menu of the bar and returns the centres of its rows."""
@@ -389,8 +401,8 @@ class Game:
 
         def plain():
             shot = self.s.shot()
-            return shot if self.bar_image(shot, lay) == self.bars[-1] else None
-        shot = wait_for("the menu bar without highlight", plain)
+            return shot if self.bar_image(shot, lay) == self.bar_now() else None
+        shot = wait_for("the menu bar as last seen, with no item highlighted", plain)
         items = self.bar_items(shot, lay)
         check(len(items) >= 4, f"the menu bar shows {len(items)} captions, not the three menus and the counter")
         before = set(self.s.visible("--class", "mirdony"))
@@ -449,13 +461,13 @@ def scenario_window(session):
         ("a neighbour with the middle button", beside[0], 2),
     ]
     for what, (col, row), button in presses:
-        game.press_cell(col, row, button)
-        game.open_menu(0, 2)
-        session.xdotool("key", "Escape")
-        wait_for("the popup menu to close", lambda: game.menu not in session.visible("--class", "mirdony"))
-        session.park_mouse()
         try:
-            game.wait_board("the board and counter unchanged", bar=game.bars[-1])
+            game.press_cell(col, row, button)
+            game.open_menu(0, 2)
+            session.xdotool("key", "Escape")
+            wait_for("the popup menu to close", lambda: game.menu not in session.visible("--class", "mirdony"))
+            session.park_mouse()
+            game.wait_board("the board and counter unchanged", bar=game.bar_now())
         except Failure as error:
             raise Failure(f"a press on {what} at ({col}, {row}): {error}") from None
         note(f"a press on {what} moves nothing and leaves the counter")
@@ -478,11 +490,14 @@ def scenario_window(session):
         except Failure as error:
             raise Failure(f"style {name}: {error}: {fault[0]}") from None
         note(f"style {name} from the menu bar fills the tiles with {fill}")
-    game.wait_board("the same board back in amber", bar=game.bars[-1])
+    game.wait_board("the same board back in amber", bar=game.bar_now())
 
+    # After the presses that moved nothing, the count must match a deal that had none.
     game.choose(0, 0, 2)
     game.new_deal()
-    note("Игра > Новая игра deals again and resets the counter")
+    for col, row in game.solution[:3]:
+        game.move(col, row)
+    note("Игра > Новая игра deals again; the counter restarts and counts as before")
 
     game.choose(0, 1, 2)
     session.wait_exit("Игра > Выход")
