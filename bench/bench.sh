@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the game, a bare Qt window and the probes in Release, runs both under a private Xvfb and
 # prints medians of start-up time, memory and idle CPU, with their ratios, and the press cycle time.
-# Usage: bench/bench.sh [RUNS]    (RUNS of each program, default 7)
+# Usage: bench/bench.sh [RUNS]    (RUNS of each program, default 9)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-rel"
-runs="${1:-7}"
+runs="${1:-9}"
 idle=5
 
 cmake -S "$root/bench" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -53,6 +53,7 @@ row() {
 }
 row map_ms "exec -> window mapped (ms)" "<= 1.15"
 row board_ms "exec -> board on screen (ms)" "<= 1.15"
+row start_cpu_ms "CPU used until then (ms)" "-"
 row rss_kb "resident memory once shown (KB)" "<= 1.20"
 row idle_cpu_ms "CPU over ${idle} idle seconds (ms)" "0"
 

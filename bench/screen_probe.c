@@ -1,10 +1,12 @@
 /* Starts a program under the current X display and prints when its window was mapped, when its
-   amber picture was on the screen, its resident memory then, and the CPU it used while idle.
+   amber picture was on the screen, the CPU it had used by then, its resident memory then, and the
+   CPU it used while idle.
    Usage: screen_probe IDLE-SECONDS PROGRAM [ARGS...] */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -78,6 +80,32 @@ static long long CpuTicks(pid_t pid)
     return (long long)(utime + stime);
 }
 
+/* CPU time of all threads so far, in milliseconds, at nanosecond precision. */
+static double ThreadsCpuMs(pid_t pid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+    DIR* tasks = opendir(path);
+    if (!tasks)
+        return -1;
+    double total = 0;
+    struct dirent* entry;
+    while ((entry = readdir(tasks))) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char stat[128];
+        snprintf(stat, sizeof stat, "/proc/%d/task/%s/schedstat", (int)pid, entry->d_name);
+        FILE* f = fopen(stat, "r");
+        unsigned long long ns = 0;
+        if (f && fscanf(f, "%llu", &ns) == 1)
+            total += ns / 1e6;
+        if (f)
+            fclose(f);
+    }
+    closedir(tasks);
+    return total;
+}
+
 static long AmberPixels(Display* d, Window w, int width, int height)
 {
     XImage* image = XGetImage(d, w, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
@@ -145,6 +173,7 @@ int main(int argc, char** argv)
     }
     const double shown = Now();
     const long rss = RssKb(child);
+    const double startCpu = ThreadsCpuMs(child);
 
     /* Let the start-up's last events settle, then watch the idle program. */
     usleep(500 * 1000);
@@ -156,6 +185,7 @@ int main(int argc, char** argv)
     kill(child, SIGTERM);
     waitpid(child, NULL, 0);
     XCloseDisplay(d);
-    printf("map_ms=%.1f board_ms=%.1f rss_kb=%ld idle_cpu_ms=%.0f\n", mapped - start, shown - start, rss, cpuMs);
+    printf("map_ms=%.1f board_ms=%.1f start_cpu_ms=%.1f rss_kb=%ld idle_cpu_ms=%.0f\n", mapped - start, shown - start,
+           startCpu, rss, cpuMs);
     return 0;
 }

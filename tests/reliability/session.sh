@@ -71,6 +71,11 @@ fi
 
 snapshot >"$work/after"
 if ! diff -u "$work/before" "$work/after"; then
+    # Fontconfig writes its cache to the first writable cache folder when the system's is stale:
+    # /var/cache/fontconfig for root, XDG_CACHE_HOME/fontconfig for anyone else.
+    if grep -q '^\./cache/fontconfig' "$work/after"; then
+        echo "note: fontconfig found its system cache stale and wrote one here; fc-cache as root refreshes it"
+    fi
     fail "the session changed the folders it was given"
 fi
 echo "ok: exit 0, no IP socket, folders unchanged"
