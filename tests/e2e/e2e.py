@@ -336,19 +336,25 @@ class Game:
 
     # ---- playing ----------------------------------------------------------------
 
-    def press_cell(self, col, row, button=1):
+    # Where in its 50-pixel pitch a press lands, taken in turn: the gap right and below a
+    # cell is still that cell's, and the corners catch an off-by-some mapping of the mouse.
+    # The centre comes between corners, so that no two presses in a row come close enough
+    # to make a double click.
+    SPOTS = ((24, 24), (0, 0), (24, 24), (49, 0), (24, 24), (0, 49), (24, 24), (49, 49))
+
+    def press_cell(self, col, row, button=1, spot=SPOTS[0]):
         lay = self.layout()
         x, y = self.cell_origin(lay, col, row)
-        self.s.click(x + 24, y + 24, button)
+        self.s.click(x + spot[0], y + spot[1], button)
 
-    def move(self, col, row, seen=True):
-        """Presses a tile beside the hole and, if seen, waits for its move and a new count."""
+    def move(self, col, row, seen=True, spot=None):
+        """Presses a tile beside the hole and, if seen, waits for its move and its count."""
         hole_col, hole_row = self.hole()
         check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
         self.board[hole_row * SIDE + hole_col] = self.board[row * SIDE + col]
         self.board[row * SIDE + col] = HOLE
         self.moves += 1
-        self.press_cell(col, row)
+        self.press_cell(col, row, spot=spot or self.SPOTS[self.moves % len(self.SPOTS)])
         if seen:
             self.see_move()
 
@@ -503,6 +509,30 @@ def scenario_window(session):
     session.wait_exit("Игра > Выход")
 
 
+def scenario_quick(session):
+    """Two quick presses a pixel apart on two tiles in turn are two moves, though Qt sees a double click."""
+    session.start_game()
+    game = Game(session)
+    game.learn_deal()
+    hole = game.hole()
+    first = game.solution[0]
+    second = next((c, r) for c, r in ((first[0] - 1, first[1]), (first[0] + 1, first[1]),
+                                      (first[0], first[1] - 1), (first[0], first[1] + 1))
+                  if 0 <= c < SIDE and 0 <= r < SIDE and (c, r) != hole)
+    dx, dy = second[0] - first[0], second[1] - first[1]
+
+    # Each press lands on its own tile's edge that faces the other tile.
+    def edge(d):
+        return 24 if d == 0 else (49 if d > 0 else 0)
+    game.move(*first, seen=False, spot=(edge(dx), edge(dy)))
+    game.move(*second, seen=False, spot=(edge(-dx), edge(-dy)))
+    try:
+        game.wait_board("both tiles moved")
+    except Failure as error:
+        raise Failure(f"presses on {first} then {second}, a pixel apart: {error}") from None
+    note("a quick second press right beside the first is a move of its own")
+
+
 def confirm_window(session):
     windows = wait_for("the end-of-game question", lambda: session.visible("--name", "^Confirm$"))
     check(len(windows) == 1, f"{len(windows)} windows titled Confirm")
@@ -560,7 +590,7 @@ def screenshot(session, out):
     note(f"wrote {out}")
 
 
-SCENARIOS = {"window": scenario_window, "game": scenario_game, "close": scenario_close}
+SCENARIOS = {"window": scenario_window, "game": scenario_game, "close": scenario_close, "quick": scenario_quick}
 
 
 def main():
