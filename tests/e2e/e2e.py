@@ -159,7 +159,9 @@ class Session:
     def tail_log(self):
         self.log.flush()
         self.log.seek(0)
-        return self.log.read()[-4000:]
+        # Xvfb notes every display number it found taken on its way to a free one.
+        lines = [line for line in self.log.read().splitlines() if not line.startswith("_XSERVTrans")]
+        return "\n".join(lines)[-4000:]
 
     def wait_exit(self, what):
         def exited():
@@ -187,6 +189,9 @@ class Session:
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
     def shot(self):
+        # Every wait reads the screen, so a program that died is caught here and not by a deadline.
+        if self.app and self.app.poll() is not None:
+            raise Failure(f"the program exited with status {self.app.returncode}")
         # The root window, so that popup menus, which are windows of their own, show too.
         done = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
                               env=self.env, capture_output=True)
@@ -603,21 +608,25 @@ def main():
     if not args.screenshot and not args.scenario:
         parser.error("name a scenario or --screenshot")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    session = Session(args.app, args.deal)
+    session = None
     try:
+        session = Session(args.app, args.deal)
         if args.screenshot:
             screenshot(session, args.screenshot)
         else:
             SCENARIOS[args.scenario](session)
     except Failure as error:
         print("FAIL:", error, file=sys.stderr)
+        if not session:
+            return 1
         picture = os.path.abspath(f"e2e-{args.scenario or 'screenshot'}-failure.png")
         subprocess.run(["import", "-silent", "-window", "root", picture], env=session.env, capture_output=True)
         print("screen at the failure:", picture, file=sys.stderr)
         print("---- program and X server output ----\n" + session.tail_log(), file=sys.stderr)
         return 1
     finally:
-        session.close()
+        if session:
+            session.close()
     return 0
 
 
