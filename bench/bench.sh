@@ -4,7 +4,7 @@
 # Usage: bench/bench.sh [RUNS]    (RUNS of each program, default 9)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-rel"
+build="$root/build-rel/bench"
 runs="${1:-9}"
 idle=5
 

@@ -54,15 +54,19 @@ int main(int argc, char** argv)
     int tileCol = Game.HoleCol > 0 ? Game.HoleCol - 1 : Game.HoleCol + 1;
     int holeCol = Game.HoleCol;
 
-    std::vector<double> micros;
+    // Whole cycles, and their first part: the press handled up to the posted repaints.
+    std::vector<double> micros, handled;
     micros.reserve(cycles);
+    handled.reserve(cycles);
     for (int i = 0; i < cycles; ++i) {
         const auto start = std::chrono::steady_clock::now();
         Press(client, tileCol, row);
+        const auto pressed = std::chrono::steady_clock::now();
         // The posted repaints of the board and the moves caption, and the flush to the backing store.
         QCoreApplication::processEvents();
         const auto end = std::chrono::steady_clock::now();
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+        handled.push_back(std::chrono::duration<double, std::micro>(pressed - start).count());
         if (Game.HoleCol != tileCol || IsBoardSolved(Game)) {
             std::fprintf(stderr, "press_cycle: the press did not move the tile\n");
             return 1;
@@ -70,7 +74,8 @@ int main(int argc, char** argv)
         std::swap(tileCol, holeCol);
     }
     std::sort(micros.begin(), micros.end());
-    std::printf("press_cycle cycles=%d median_us=%.1f p90_us=%.1f\n", cycles, micros[micros.size() / 2],
-                micros[micros.size() * 9 / 10]);
+    std::sort(handled.begin(), handled.end());
+    std::printf("press_cycle cycles=%d median_us=%.1f p90_us=%.1f handler_median_us=%.1f\n", cycles,
+                micros[micros.size() / 2], micros[micros.size() * 9 / 10], handled[handled.size() / 2]);
     return 0;
 }
