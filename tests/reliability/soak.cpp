@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTimer>
 #include <QtTest>
 
@@ -136,11 +137,11 @@ void SoakTest::initTestCase()
 }
 
 // Follows every press that reaches the client area: a left press on a neighbour of the hole
-// slides that tile. The gap pixel of a pitch belongs to the cell before it. The double-click
-// event that follows the second press of a double click is not a press of its own.
+// slides that tile. The gap pixel of a pitch belongs to the cell before it. The second press
+// of a double click comes as the double-click event alone, and it is a press all the same.
 bool SoakTest::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FClient && event->type() == QEvent::MouseButtonPress) {
+    if (watched == FClient && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         // The press before this one may have ended a game within the same click.
         if (FPending)
             Resync("a press after the question");
@@ -276,19 +277,23 @@ void SoakTest::Press()
         break;
     }
     const bool twice = FRandom() % 4 == 0;
-    FLast = QStringLiteral("%1 %2 at (%3, %4), modifiers %5")
+    // The second click of a double click may land a few pixels away, even in the next cell.
+    const int slack = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    auto jitter = [&](int v) { return std::clamp(v + int(FRandom() % (2 * slack + 1)) - slack, 0, side - 1); };
+    const QPoint second(jitter(pos.x()), jitter(pos.y()));
+    FLast = QStringLiteral("%1 %2 at (%3, %4)%5, modifiers %6")
                 .arg(twice ? "double click" : "press")
                 .arg(button == Qt::LeftButton ? "left" : button == Qt::RightButton ? "right" : "middle")
                 .arg(pos.x())
                 .arg(pos.y())
+                .arg(twice ? QStringLiteral(" then (%1, %2)").arg(second.x()).arg(second.y()) : QString())
                 .arg(int(keys), 0, 16);
-    // Qt 6 delivers a double click as press, release, press, double click, release.
+    // Qt 6.4 under X delivers a double click as press, release, double click, release.
     QTest::mousePress(FClient, button, keys, pos);
     QTest::mouseRelease(FClient, button, keys, pos);
     if (twice) {
-        QTest::mousePress(FClient, button, keys, pos);
-        QTest::mouseDClick(FClient, button, keys, pos);
-        QTest::mouseRelease(FClient, button, keys, pos);
+        QTest::mouseDClick(FClient, button, keys, second);
+        QTest::mouseRelease(FClient, button, keys, second);
     }
 }
 
