@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,13 +37,16 @@ void TClientWidget::paintEvent(QPaintEvent*)
 
 void TClientWidget::mousePressEvent(QMouseEvent* event)
 {
+    FLastPress = event->timestamp();
     MouseDown(event);
 }
 
 void TClientWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Qt has already delivered this press to mousePressEvent; one press is one OnMouseDown.
-    event->accept();
+    // The second press of a double click may come only as this event; where the platform
+    // also sent it as a press, it has been handled already.
+    if (event->timestamp() != FLastPress)
+        MouseDown(event);
 }
 
 void TClientWidget::MouseDown(QMouseEvent* event)
@@ -342,7 +346,9 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     FTerminated = true;
-    QCoreApplication::exit(0);
+    // Outside a running loop the request would stay pending and end the next modal box at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void TApplication::ShowException(const std::exception& error)

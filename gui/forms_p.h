@@ -19,6 +19,7 @@ protected:
 private:
     void MouseDown(QMouseEvent* event);
     TForm& FForm;
+    quint64 FLastPress = 0;
 };
 
 class TFormWindow : public QWidget {

@@ -129,7 +129,7 @@ void TestPlay::cellBoundaries()
 void TestPlay::doubleClickMovesOnce()
 {
     SetGame("1234/5.67/89ab/cdef");
-    // Through the window, as the platform delivers it: press, release, press with double click, release.
+    // Through the window, so that Qt makes a double click of it as it does for real input.
     QWindow* window = Form1->Handle()->windowHandle();
     QTest::mouseDClick(window, Qt::LeftButton, {}, window->mapFromGlobal(ClientArea()->mapToGlobal(CellCentre(0, 1))));
     QCOMPARE(RowsOf(Game), std::string("1234/.567/89ab/cdef"));
