@@ -111,9 +111,11 @@ class Session:
 
     def start_display(self):
         read_end, write_end = os.pipe()
+        # Without -noreset the server resets each time its last client leaves, and a game
+        # that connects just then, while xdotool is polling for its window, fails to start.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
-             "-nolisten", "tcp", "-br"],
+             "-nolisten", "tcp", "-noreset", "-br"],
             pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)
         os.close(write_end)
         number = b""
@@ -213,7 +215,7 @@ class Session:
             window=target, client_type=conn.intern_atom("WM_PROTOCOLS"),
             data=(32, [conn.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
         target.send_event(message, event_mask=X.NoEventMask)
-        conn.flush()
+        conn.sync()
         conn.close()
 
 
@@ -620,8 +622,14 @@ def main():
         if not session:
             return 1
         picture = os.path.abspath(f"e2e-{args.scenario or 'screenshot'}-failure.png")
+        if os.path.exists(picture):
+            os.remove(picture)
         subprocess.run(["import", "-silent", "-window", "root", picture], env=session.env, capture_output=True)
         print("screen at the failure:", picture, file=sys.stderr)
+        alive = session.xvfb.poll() is None
+        reachable = subprocess.run(["xdpyinfo"], env=session.env, capture_output=True).returncode == 0
+        print(f"X server {session.display}: {'running' if alive else 'gone'},"
+              f" {'reachable' if reachable else 'unreachable'}", file=sys.stderr)
         print("---- program and X server output ----\n" + session.tail_log(), file=sys.stderr)
         return 1
     finally:
