@@ -7,21 +7,18 @@ wanted=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 [ -n "$wanted" ] || { echo "no StartupWMClass in $desktop" >&2; exit 1; }
 
 work=$(mktemp -d)
-xvfb=
+XVFB_PID=
 game=
 cleanup() {
     [ -n "$game" ] && kill "$game" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/displayfd" 2>"$work/xvfb.log" &
-xvfb=$!
-read -r -t 30 number <"$work/displayfd" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$number
+. "$(dirname "$0")/../xvfb.sh"
+start_xvfb "$work" 640x480x24
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 "$program" &

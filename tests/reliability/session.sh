@@ -5,11 +5,11 @@
 set -u
 game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 work="$(mktemp -d)"
-xvfb_pid=""
+XVFB_PID=""
 game_pid=""
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -26,10 +26,8 @@ wait_for() {
 }
 
 # Our own X server on a free display number.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/displayfd" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 20 grep -q '^[0-9]' "$work/displayfd" || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$work/displayfd")"
+. "$(dirname "$0")/../xvfb.sh"
+start_xvfb "$work" || fail "no X server"
 
 # The player's folders, all inside one empty folder; the runtime folder exists, as a login makes it.
 home="$work/home"
