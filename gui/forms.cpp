@@ -335,7 +335,9 @@ void TApplication::Run()
     FTerminated = false;
     if (FMainForm) {
         FMainForm->Show();
-        QApplication::exec();
+        // A handler of the first show may already have ended the program.
+        if (!FTerminated)
+            QApplication::exec();
     }
     FTerminated = true;
     FMainForm = nullptr;

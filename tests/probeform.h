@@ -10,7 +10,12 @@ class TProbeForm : public TForm {
 public:
     explicit TProbeForm(const std::string& className = "TProbeForm") : TForm(nullptr, className, Methods()) {}
 
-    void ProbeShow(TObject*) { ++Shows; }
+    void ProbeShow(TObject*)
+    {
+        ++Shows;
+        if (QuitOnShow)
+            Application->Terminate();
+    }
     void ProbePaint(TObject*)
     {
         ++Paints;
@@ -32,7 +37,7 @@ public:
     int Shows = 0, Paints = 0, Presses = 0, Clicks = 0;
     std::pair<int, int> LastPress{-1, -1};
     TMenuItem* Clicked = nullptr;
-    bool FailPaint = false, FailMouse = false, FailClick = false;
+    bool FailPaint = false, FailMouse = false, FailClick = false, QuitOnShow = false;
 
     static const TMethodTable& Methods()
     {

@@ -65,6 +65,7 @@ private slots:
     void colours_data();
     void colours();
     void menuBarClicks();
+    void terminateDuringFirstShow();
     void menuBarWrapsForLargeFonts_data();
     void menuBarWrapsForLargeFonts();
 };
@@ -282,6 +283,28 @@ void TestGui::menuBarClicks()
     QTRY_COMPARE(form.Clicks, 2);
     QCOMPARE(form.Clicked, form.Component<TMenuItem>("NOpen"));
     QVERIFY(!submenu->isVisible());
+}
+
+class TMainProbe : public TProbeForm {
+public:
+    explicit TMainProbe(TComponent*) {}
+};
+
+void TestGui::terminateDuringFirstShow()
+{
+    TMainProbe* form = nullptr;
+    Application->CreateForm(form);
+    form->QuitOnShow = true;
+    bool hung = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [&] {
+        hung = true;
+        QCoreApplication::exit();
+    });
+    watchdog.start(5000);
+    Application->Run();
+    QVERIFY(!hung);
 }
 
 void TestGui::menuBarWrapsForLargeFonts_data()
