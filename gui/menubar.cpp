@@ -24,6 +24,7 @@ void TMenuBarWidget::SetItems(const std::vector<QAction*>& actions)
     for (QAction* action : FActions) {
         addAction(action);
         if (QMenu* menu = action->menu()) {
+            menu->installEventFilter(this);
             connect(menu, &QMenu::aboutToHide, this, [this] {
                 const int open = FOpen;
                 FOpen = -1;
@@ -153,6 +154,21 @@ void TMenuBarWidget::paintEvent(QPaintEvent*)
         option.rect = rects[i];
         style()->drawControl(QStyle::CE_MenuBarItem, &option, &painter, this);
     }
+}
+
+bool TMenuBarWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // An open submenu holds the mouse; moving it onto another bar item opens that one instead.
+    if (event->type() == QEvent::MouseMove && FOpen >= 0 && watched == FActions[FOpen]->menu()) {
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const int index = ItemAt(mapFromGlobal(global));
+        if (index >= 0 && index != FOpen && FActions[index]->menu()) {
+            FActions[FOpen]->menu()->hide();
+            OpenSubmenu(index);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMenuBarWidget::OpenSubmenu(int index)

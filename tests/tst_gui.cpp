@@ -283,6 +283,18 @@ void TestGui::menuBarClicks()
     QTRY_COMPARE(form.Clicks, 2);
     QCOMPARE(form.Clicked, form.Component<TMenuItem>("NOpen"));
     QVERIFY(!submenu->isVisible());
+
+    // With one submenu open, moving onto the next bar item opens its submenu instead.
+    QMenu* styles = form.Component<TMenuItem>("NStyle")->Action()->menu();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, items[0].center());
+    QTRY_VERIFY(submenu->isVisible());
+    const QPoint onStyle = bar->mapToGlobal(items[1].center());
+    QMouseEvent move(QEvent::MouseMove, submenu->mapFromGlobal(onStyle), onStyle, Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(submenu, &move);
+    QTRY_VERIFY(styles->isVisible());
+    QVERIFY(!submenu->isVisible());
+    styles->hide();
 }
 
 class TMainProbe : public TProbeForm {
