@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -78,6 +79,14 @@ TFormWindow::TFormWindow(TForm& form)
     setAutoFillBackground(true);
     Bar->setObjectName(QStringLiteral("MenuBar"));
     QObject::connect(Bar, &TMenuBarWidget::LayoutChanged, this, [this] { FForm.Relayout(); });
+}
+
+void TFormWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && Bar->isVisible())
+        Bar->OpenFirstSubmenu();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TFormWindow::closeEvent(QCloseEvent* event)

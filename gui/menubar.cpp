@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -158,17 +159,46 @@ void TMenuBarWidget::paintEvent(QPaintEvent*)
 
 bool TMenuBarWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    // An open submenu holds the mouse; moving it onto another bar item opens that one instead.
-    if (event->type() == QEvent::MouseMove && FOpen >= 0 && watched == FActions[FOpen]->menu()) {
+    if (FOpen < 0 || watched != FActions[FOpen]->menu())
+        return QWidget::eventFilter(watched, event);
+    // An open submenu holds the mouse and the keys; moving onto another bar item, or Left
+    // and Right, opens the neighbouring submenu instead, as on any menu bar.
+    int next = -1;
+    if (event->type() == QEvent::MouseMove) {
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        const int index = ItemAt(mapFromGlobal(global));
-        if (index >= 0 && index != FOpen && FActions[index]->menu()) {
-            FActions[FOpen]->menu()->hide();
-            OpenSubmenu(index);
-            return true;
-        }
+        next = ItemAt(mapFromGlobal(global));
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right)
+            next = NeighbourWithSubmenu(FOpen, key == Qt::Key_Right ? 1 : -1);
     }
-    return QWidget::eventFilter(watched, event);
+    if (next < 0 || next == FOpen || !FActions[next]->menu())
+        return QWidget::eventFilter(watched, event);
+    FActions[FOpen]->menu()->hide();
+    OpenSubmenu(next);
+    if (event->type() == QEvent::KeyPress)
+        FActions[next]->menu()->setActiveAction(FActions[next]->menu()->actions().value(0));
+    return true;
+}
+
+int TMenuBarWidget::NeighbourWithSubmenu(int from, int step) const
+{
+    const int count = static_cast<int>(FActions.size());
+    for (int i = 1; i < count; ++i) {
+        const int index = ((from + step * i) % count + count) % count;
+        if (FActions[index]->menu())
+            return index;
+    }
+    return -1;
+}
+
+void TMenuBarWidget::OpenFirstSubmenu()
+{
+    const int first = NeighbourWithSubmenu(-1, 1);
+    if (first < 0)
+        return;
+    OpenSubmenu(first);
+    FActions[first]->menu()->setActiveAction(FActions[first]->menu()->actions().value(0));
 }
 
 void TMenuBarWidget::OpenSubmenu(int index)

@@ -15,6 +15,8 @@ public:
     explicit TMenuBarWidget(QWidget* parent);
 
     void SetItems(const std::vector<QAction*>& actions);
+    // The keyboard's way in (F10).
+    void OpenFirstSubmenu();
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -40,6 +42,7 @@ private:
     int ItemAt(const QPoint& pos) const;
     void InitOption(QStyleOptionMenuItem& option, int index) const;
     void OpenSubmenu(int index);
+    int NeighbourWithSubmenu(int from, int step) const;
 
     std::vector<QAction*> FActions;
     int FHot = -1;

@@ -65,6 +65,7 @@ private slots:
     void colours_data();
     void colours();
     void menuBarClicks();
+    void menuBarKeys();
     void terminateDuringFirstShow();
     void menuBarWrapsForLargeFonts_data();
     void menuBarWrapsForLargeFonts();
@@ -295,6 +296,30 @@ void TestGui::menuBarClicks()
     QTRY_VERIFY(styles->isVisible());
     QVERIFY(!submenu->isVisible());
     styles->hide();
+}
+
+void TestGui::menuBarKeys()
+{
+    TProbeForm form;
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
+    QMenu* game = form.Component<TMenuItem>("NFile")->Action()->menu();
+    QMenu* styles = form.Component<TMenuItem>("NStyle")->Action()->menu();
+
+    // F10 opens the first submenu; Left and Right go round the bar's submenus, past commands.
+    QTest::keyClick(form.Handle(), Qt::Key_F10);
+    QTRY_VERIFY(game->isVisible());
+    QCOMPARE(game->activeAction(), form.Component<TMenuItem>("NOpen")->Action());
+    QTest::keyClick(game, Qt::Key_Right);
+    QTRY_VERIFY(styles->isVisible());
+    QVERIFY(!game->isVisible());
+    QTest::keyClick(styles, Qt::Key_Right);
+    QTRY_VERIFY(game->isVisible());
+    QTest::keyClick(game, Qt::Key_Left);
+    QTRY_VERIFY(styles->isVisible());
+    QTest::keyClick(styles, Qt::Key_Return);
+    QTRY_COMPARE(form.Clicks, 1);
+    QCOMPARE(form.Clicked, form.Component<TMenuItem>("NPlain"));
 }
 
 class TMainProbe : public TProbeForm {
