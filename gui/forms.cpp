@@ -105,7 +105,7 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
     Canvas = FCanvas.get();
     FWindow = std::make_unique<TFormWindow>(*this);
     SetColor(FColor);
-    SetBorderIcons(FBorderIcons);
+    SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
     LoadFormResource(*this, className, methods);
     FWindow->setObjectName(QString::fromStdString(Name));
     Relayout();
@@ -167,7 +167,6 @@ void TForm::SetBorderStyle(TFormBorderStyle)
 
 void TForm::SetBorderIcons(TBorderIcons icons)
 {
-    FBorderIcons = icons;
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
     if (icons & biSystemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

@@ -118,7 +118,6 @@ private:
     int FBorderWidth = 0;
     TColor FColor = clMenu;
     TPosition FPosition = poDesigned;
-    TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     bool FNeedsPaint = true;
 };
 

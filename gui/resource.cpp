@@ -71,8 +71,12 @@ std::string TLoader::Text(const QJsonValue& value, const std::string& where) con
 TColor TLoader::Color(const QJsonValue& value, const std::string& where) const
 {
     TColor color = clBlack;
-    if (value.isDouble() && Int(value, where) >= 0 && Int(value, where) <= 0xFFFFFF)
-        return static_cast<TColor>(Int(value, where));
+    if (value.isDouble()) {
+        const int number = Int(value, where);
+        if (number < 0 || number > 0xFFFFFF)
+            Fail(where + " is not a colour");
+        return static_cast<TColor>(number);
+    }
     if (!value.isString() || !ColorFromName(Str(value.toString()), color))
         Fail(where + " is not a colour");
     return color;

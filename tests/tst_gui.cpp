@@ -1,4 +1,5 @@
 // The class library: stored forms and their faults, guarded handlers, canvas, colours, menu bar.
+#include "tests/boxfixture.h"
 #include "tests/probeform.h"
 
 #include "gui/menubar_p.h"
@@ -23,29 +24,6 @@ QImage ClientPicture(TForm& form)
 TMenuBarWidget* BarOf(TForm& form)
 {
     return form.Handle()->findChild<TMenuBarWidget*>(QStringLiteral("MenuBar"));
-}
-
-// Closes the next modal box and keeps its title, text and icon.
-struct TShownBox {
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    bool shown = false;
-};
-std::shared_ptr<TShownBox> CloseNextBox()
-{
-    auto seen = std::make_shared<TShownBox>();
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        *seen = {box->windowTitle(), box->text(), box->icon(), true};
-        box->accept();
-        poll->deleteLater();
-        poll->stop();
-    });
-    poll->start(5);
-    return seen;
 }
 
 }  // namespace
@@ -152,7 +130,7 @@ void TestGui::handlerExceptionsAreShown()
     QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
     QWidget* client = form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
 
-    auto box = CloseNextBox();
+    auto box = AnswerNextBox(ClickButton("OK"));
     if (handler == "paint") {
         form.FailPaint = true;
         form.Invalidate();

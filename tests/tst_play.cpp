@@ -160,10 +160,16 @@ void TestPlay::seededDealPlayedToTheEnd()
     QVERIFY(!presses.empty());
 
     std::shared_ptr<TBoxSeen> box;
+    QString captionWhileOpen;
+    bool solvedWhileOpen = false;
     for (std::size_t i = 0; i < presses.size(); ++i) {
         const bool last = i + 1 == presses.size();
         if (last)
-            box = AnswerNextBox(ClickButton("&Yes"));
+            box = AnswerNextBox([&](QMessageBox* open) {
+                captionWhileOpen = QString::fromStdString(Form1->GameMoves->Caption());
+                solvedWhileOpen = IsBoardSolved(Game);
+                ClickButton("&Yes")(open);
+            });
         Press(presses[i]);
         if (!last) {
             QCOMPARE(Game.MoveCount, int(i + 1));
@@ -179,8 +185,8 @@ void TestPlay::seededDealPlayedToTheEnd()
     QCOMPARE(box->buttons, QStringList({"&Yes", "&No"}));
     QCOMPARE(box->defaultButton, QString("&Yes"));
     QCOMPARE(box->escapeButton, QString("&No"));
-    QCOMPARE(box->captionWhileOpen, QString::fromStdString(MovesCaption(total)));
-    QVERIFY(box->solvedWhileOpen);
+    QCOMPARE(captionWhileOpen, QString::fromStdString(MovesCaption(total)));
+    QVERIFY(solvedWhileOpen);
 
     // Yes dealt a fresh game and drew it.
     QCOMPARE(Game.MoveCount, 0);

@@ -80,14 +80,10 @@ void TForm1::DrawBoard()
             const int y = row * CellPitch;
             const int value = Game.Board[row * BoardSide + col];
             // Each cell is 49 pixels square; the 50th column and row stay in the window colour.
-            if (value == HoleValue) {
-                Canvas->Brush.Color = clBtnHighlight;
-                Canvas->Rectangle(x, y, x + 49, y + 49);
-            } else {
-                Canvas->Brush.Color = TileColors[TileStyle - 1];
-                Canvas->Rectangle(x, y, x + 49, y + 49);
+            Canvas->Brush.Color = value == HoleValue ? clBtnHighlight : TileColors[TileStyle - 1];
+            Canvas->Rectangle(x, y, x + 49, y + 49);
+            if (value != HoleValue)
                 Canvas->TextOut(x + 15, y + 10, IntToStr(value));
-            }
         }
     }
 }
