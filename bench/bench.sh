@@ -15,11 +15,11 @@ work="$(mktemp -d)"
 XVFB_PID=""
 cleanup() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
+# Both programs see the tests' clean environment on the X platform.
+. "$root/tests/environment.sh"
+mirdony_test_environment xcb
 . "$root/tests/xvfb.sh"
 start_xvfb "$work" 1024x768x24
-# Both programs see the same plain environment: the X platform, no scaling, no session bus.
-unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_FONT_DPI
-export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
 export XDG_RUNTIME_DIR="$work/runtime" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 game="$build/mirdony/ui/mirdony"

@@ -18,8 +18,6 @@ supp="$root/scripts/sanitizer"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
-# Nothing under test needs a session bus; without this, libdbus would try to start one.
-export DBUS_SESSION_BUS_ADDRESS="disabled:"
 
 # The end-to-end suite runs the sanitized game for whole sessions, so it runs here too. The
 # packaging suite checks the installed files and the .deb, which are the normal build's.

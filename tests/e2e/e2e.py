@@ -11,6 +11,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import environment  # noqa: E402  (tests/environment.py)
+
 SCREEN_W, SCREEN_H = 640, 480
 DEADLINE = 10.0
 # The deal is seeded from the clock in whole seconds, so a frozen clock fixes it.
@@ -131,15 +134,11 @@ class Session:
         self.env = dict(os.environ, DISPLAY=self.display)
 
     def app_env(self):
-        env = dict(self.env)
-        # Scale, font DPI, theme and style would all change the pixels checked here.
-        for name in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                     "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
-                     "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION"):
-            env.pop(name, None)
+        # The tests' clean environment: scale, font DPI, theme and style would change the pixels checked here.
+        env = environment.clean(self.env, platform="xcb")
         runtime = os.path.join(self.tmp.name, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
-        env.update(QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:", XDG_RUNTIME_DIR=runtime)
+        env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
         libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
         check(libs, "libfaketime is not installed")
         # Only the wall clock is frozen: Qt's timers run on the monotonic one.

@@ -17,9 +17,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+. "$(dirname "$0")/../environment.sh"
+mirdony_test_environment none
 . "$(dirname "$0")/../xvfb.sh"
 start_xvfb "$work" 640x480x24
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR="$work/runtime" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 "$program" &
 game=$!

@@ -6,8 +6,10 @@ game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failed=0
+. "$(dirname "$0")/../environment.sh"
+mirdony_test_environment none || exit 1
 
-# name | environment for the start (on top of no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM)
+# name | environment for the start (on top of the test environment: no display, no platform)
 cases=(
     "no platform chosen|"
     "xcb chosen|QT_QPA_PLATFORM=xcb"
@@ -19,8 +21,8 @@ for entry in "${cases[@]}"; do
     extra="${entry#*|}"
     rm -rf "$work/run" && mkdir -p "$work/run"
     # shellcheck disable=SC2086
-    (cd "$work/run" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-        HOME="$work/run" XDG_RUNTIME_DIR="$work/run" $extra "$game" >"$work/out" 2>"$work/err" </dev/null)
+    (cd "$work/run" && exec env HOME="$work/run" XDG_RUNTIME_DIR="$work/run" $extra "$game" \
+        >"$work/out" 2>"$work/err" </dev/null)
     status=$?
     lines=$(wc -l <"$work/err")
     problem=""

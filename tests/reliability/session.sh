@@ -25,7 +25,9 @@ wait_for() {
     done
 }
 
-# Our own X server on a free display number.
+# The shared clean environment, then our own X server on a free display number.
+. "$(dirname "$0")/../environment.sh"
+mirdony_test_environment none || fail "no test environment"
 . "$(dirname "$0")/../xvfb.sh"
 start_xvfb "$work" || fail "no X server"
 
@@ -38,7 +40,7 @@ snapshot >"$work/before"
 # LeakSanitizer cannot work under ptrace; the sanitized build's leak check of whole sessions
 # is left to the runs without strace.
 asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ASAN_OPTIONS="$asan_options" \
+env ASAN_OPTIONS="$asan_options" \
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \
     strace -f -qq -e trace=%network -o "$work/strace" "$game" >"$work/out" 2>"$work/err" &
