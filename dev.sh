@@ -5,22 +5,30 @@ cd "$(dirname "$0")"
 
 usage() { echo "usage: $0 play|test" >&2; exit 2; }
 [ $# -eq 1 ] || usage
+command=$1
 
+# install_missing LIST...: only this step needs root, so only apt-get is raised to it.
 install_missing() {
-    local wanted missing=()
-    wanted=$(cat scripts/packages/*.txt | grep -v -e '^#' -e '^$')
+    local wanted missing=() p
+    wanted=$(cat "$@" | grep -v -e '^#' -e '^$' | sort -u)
     for p in $wanted; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { echo "missing packages: ${missing[*]}; run this as root" >&2; exit 1; }
+        if ! command -v sudo >/dev/null; then
+            echo "missing packages: ${missing[*]}" >&2
+            echo "as root: apt-get install --no-install-recommends ${missing[*]}; then run $0 $command again" >&2
+            exit 1
+        fi
+        echo "missing packages: ${missing[*]}; installing them with sudo apt-get"
         sudo=(sudo)
+    else
+        echo "installing missing packages: ${missing[*]}"
     fi
-    echo "installing: ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 build() {
@@ -28,14 +36,14 @@ build() {
     cmake --build build -j "$(nproc)"
 }
 
-case "$1" in
+case "$command" in
     play)
-        install_missing
+        install_missing scripts/packages/base.txt
         build
         exec build/ui/mirdony
         ;;
     test)
-        install_missing
+        install_missing scripts/packages/*.txt
         build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
         ctest --test-dir build --output-on-failure -j "$(nproc)"
         # The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
