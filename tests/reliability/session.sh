@@ -34,20 +34,31 @@ start_xvfb "$work" || fail "no X server"
 # The player's folders, all inside one empty folder; the runtime folder exists, as a login makes it.
 home="$work/home"
 mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
+player=(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
+    XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime")
+# Fontconfig rewrites a stale system font cache into the first cache folder it may write:
+# /var/cache/fontconfig for root, XDG_CACHE_HOME for anyone else. That follows the machine's
+# fonts, not the game, so fontconfig has its turn before the snapshot.
+env "${player[@]}" fc-list >/dev/null || fail "fc-list failed"
 snapshot() { (cd "$home" && find . -printf '%p %y %m %s %T@\n' | sort); }
 snapshot >"$work/before"
 
 # LeakSanitizer cannot work under ptrace; the sanitized build's leak check of whole sessions
 # is left to the runs without strace.
 asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-env ASAN_OPTIONS="$asan_options" \
-    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \
+env ASAN_OPTIONS="$asan_options" "${player[@]}" \
     strace -f -qq -e trace=%network -o "$work/strace" "$game" >"$work/out" 2>"$work/err" &
 game_pid=$!
 
 find_window() { wid=$(xdotool search --onlyvisible --name 'Мирдоны' 2>/dev/null | head -n1) && [ -n "$wid" ]; }
-wait_for 30 find_window || { cat "$work/err"; fail "the window did not appear"; }
+# xdotool matches WM_NAME, which Qt can spell in Cyrillic only under a UTF-8 locale.
+game_windows() {
+    local id
+    for id in $(xdotool search --classname mirdony 2>/dev/null); do
+        echo "window $id: $(xprop -id "$id" WM_NAME 2>/dev/null)"
+    done
+}
+wait_for 30 find_window || { cat "$work/err"; game_windows; fail "the window did not appear (locale ${LC_ALL:-${LANG:-unset}})"; }
 
 # The open menu is a second visible top-level window of the game.
 popup() { [ "$(xdotool search --onlyvisible --classname mirdony 2>/dev/null | grep -vc "^$wid\$")" -gt 0 ]; }
@@ -70,12 +81,5 @@ if grep -E 'socket\((AF_INET|AF_INET6|PF_INET|PF_INET6)' "$work/strace"; then
 fi
 
 snapshot >"$work/after"
-if ! diff -u "$work/before" "$work/after"; then
-    # Fontconfig writes its cache to the first writable cache folder when the system's is stale:
-    # /var/cache/fontconfig for root, XDG_CACHE_HOME/fontconfig for anyone else.
-    if grep -q '^\./cache/fontconfig' "$work/after"; then
-        echo "note: fontconfig found its system cache stale and wrote one here; fc-cache as root refreshes it"
-    fi
-    fail "the session changed the folders it was given"
-fi
+diff -u "$work/before" "$work/after" || fail "the session changed the folders it was given"
 echo "ok: exit 0, no IP socket, folders unchanged"
