@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs "./dev.sh COMMAND" once more on a fresh copy of the tree, as a throw-away unprivileged user.
+# Usage: scripts/as-user.sh [COMMAND]    (default test; as root the copy belongs to a free uid,
+# otherwise the current user runs it). The user gets a login's bare environment and a HOME of its own.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+command=${1:-test}
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+copy="$work/tree"
+home="$work/home"
+mkdir -p "$copy" "$home"
+# The tree as it stands, without the build folders and the repository.
+tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=__pycache__ -cf - . | tar -C "$copy" -xf -
+
+as=()
+if [ "$(id -u)" -eq 0 ]; then
+    # A uid no account and no process uses, so that nothing here belongs to anyone else.
+    uid=61000
+    while getent passwd "$uid" >/dev/null || getent group "$uid" >/dev/null || [ -n "$(ps -o pid= -u "$uid")" ]; do
+        uid=$((uid + 1))
+    done
+    chown -R "$uid:$uid" "$work"
+    chmod 755 "$work"
+    as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+    echo "as-user: ./dev.sh $command in a fresh copy as uid $uid"
+else
+    echo "as-user: ./dev.sh $command in a fresh copy as $(id -un)"
+fi
+
+# What a login gives a new user on Debian: no locale, no display, no session bus.
+cd "$copy"
+"${as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" USER=mirdony-ci LOGNAME=mirdony-ci \
+    SHELL=/bin/bash TERM="${TERM:-dumb}" ./dev.sh "$command"
