@@ -15,6 +15,7 @@ mkdir -p "$copy" "$home"
 tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=__pycache__ -cf - . | tar -C "$copy" -xf -
 
 as=()
+name=mirdony-ci
 if [ "$(id -u)" -eq 0 ]; then
     # A uid no account and no process uses, so that nothing here belongs to anyone else.
     uid=61000
@@ -26,10 +27,11 @@ if [ "$(id -u)" -eq 0 ]; then
     as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
     echo "as-user: ./dev.sh $command in a fresh copy as uid $uid"
 else
-    echo "as-user: ./dev.sh $command in a fresh copy as $(id -un)"
+    name=$(id -un)
+    echo "as-user: ./dev.sh $command in a fresh copy as $name"
 fi
 
 # What a login gives a new user on Debian: no locale, no display, no session bus.
 cd "$copy"
-"${as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" USER=mirdony-ci LOGNAME=mirdony-ci \
+"${as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" USER="$name" LOGNAME="$name" \
     SHELL=/bin/bash TERM="${TERM:-dumb}" ./dev.sh "$command"
