@@ -6,7 +6,8 @@ FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "environment.txt
 _NAME = r"[A-Za-z_][A-Za-z0-9_]*"
 
 
-def _rules():
+def rules():
+    """The (name, value) pairs of the file in order; value None clears the name."""
     with open(FILE, encoding="utf-8") as lines:
         for number, line in enumerate(lines, 1):
             line = line.rstrip("\n")
@@ -24,7 +25,7 @@ def _rules():
 def clean(base=None, platform=None):
     """A copy of base (os.environ if None) with the rules applied; platform is offscreen, xcb or None."""
     env = dict(os.environ if base is None else base)
-    for name, value in _rules():
+    for name, value in rules():
         if value is None:
             env.pop(name, None)
         else:

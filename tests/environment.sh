@@ -8,7 +8,7 @@ mirdony_test_environment() {
         case $line in
             '#'* | '') ;;
             -*) unset "${line#-}" ;;
-            *=*) export "${line?}" ;;
+            *=*) export "$line" ;;
             *) echo "$file: cannot read the line '$line'" >&2; return 1 ;;
         esac
     done <"$file"

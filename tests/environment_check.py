@@ -8,7 +8,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import environment  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-RULES = list(environment._rules())
+RULES = list(environment.rules())
 # Bash sets these itself; they are not the helper's doing.
 BASH_OWN = ("PWD", "OLDPWD", "SHLVL", "_")
 failures = []
