@@ -141,8 +141,10 @@ class Session:
         env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
         libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
         check(libs, "libfaketime is not installed")
-        # Only the wall clock is frozen: Qt's timers run on the monotonic one.
-        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", TZ="UTC")
+        # Only the wall clock is frozen: Qt's timers run on the monotonic one. File times stay real,
+        # or fontconfig finds every font cache stale and rewrites it, the system's one too under root.
+        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", NO_FAKE_STAT="1",
+                   TZ="UTC")
         return env
 
     def start_game(self):
