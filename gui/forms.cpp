@@ -207,7 +207,7 @@ void TForm::Relayout()
 {
     // Menu rows, then the client area inside a band of BorderWidth pixels.
     const int width = FClientWidth + 2 * FBorderWidth;
-    const int barHeight = FMenu ? FWindow->Bar->heightForWidth(width) : 0;
+    const int barHeight = FMenu ? FWindow->Bar->SettleRows(width) : 0;
     FWindow->Bar->setGeometry(0, 0, width, barHeight);
     FWindow->Client->setGeometry(FBorderWidth, barHeight + FBorderWidth, FClientWidth, FClientHeight);
     FWindow->setFixedSize(width, barHeight + FClientHeight + 2 * FBorderWidth);

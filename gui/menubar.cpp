@@ -59,50 +59,94 @@ void TMenuBarWidget::InitOption(QStyleOptionMenuItem& option, int index) const
         option.state |= QStyle::State_Selected;
 }
 
-std::vector<QRect> TMenuBarWidget::Arrange(int width) const
+QSize TMenuBarWidget::ItemSize(int index, bool reserved) const
+{
+    QStyleOptionMenuItem option;
+    InitOption(option, index);
+    QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
+    const QString room = FActions[index]->property(ReservedTextProperty).toString();
+    if (reserved && !room.isEmpty())
+        text = text.expandedTo(fontMetrics().size(Qt::TextShowMnemonic, room));
+    const QSize styled = style()->sizeFromContents(QStyle::CT_MenuBarItem, &option, text, this);
+    // Half the style's padding beside the text: a narrow window then holds more items on a row.
+    return {text.width() + (styled.width() - text.width() + 1) / 2, styled.height()};
+}
+
+std::vector<int> TMenuBarWidget::BreakRows(int width) const
+{
+    QStyle* s = style();
+    const int frame = s->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
+    const int hMargin = s->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, this);
+    const int spacing = s->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this);
+    const int left = frame + hMargin;
+    const int right = width - frame - hMargin;
+
+    // Every row holds at least one item, so a caption wider than the bar still shows.
+    std::vector<int> rows;
+    int row = 0;
+    int x = left;
+    for (int i = 0; i < static_cast<int>(FActions.size()); ++i) {
+        const int itemWidth = ItemSize(i, true).width();
+        if (x > left && x + itemWidth > right) {
+            x = left;
+            ++row;
+        }
+        rows.push_back(row);
+        x += itemWidth + spacing;
+    }
+    return rows;
+}
+
+std::vector<QRect> TMenuBarWidget::Place(const std::vector<int>& rows) const
 {
     QStyle* s = style();
     const int frame = s->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
     const int hMargin = s->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, this);
     const int vMargin = s->pixelMetric(QStyle::PM_MenuBarVMargin, nullptr, this);
     const int spacing = s->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this);
-    const int left = frame + hMargin;
-    const int right = width - frame - hMargin;
 
     std::vector<QSize> sizes;
     int rowHeight = 0;
     for (int i = 0; i < static_cast<int>(FActions.size()); ++i) {
-        QStyleOptionMenuItem option;
-        InitOption(option, i);
-        const QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
-        const QSize size = s->sizeFromContents(QStyle::CT_MenuBarItem, &option, text, this);
-        sizes.push_back(size);
-        rowHeight = std::max(rowHeight, size.height());
+        sizes.push_back(ItemSize(i, true));
+        rowHeight = std::max(rowHeight, sizes.back().height());
     }
-
-    // Every row holds at least one item, so a caption wider than the bar still shows.
     std::vector<QRect> rects;
-    int x = left;
-    int y = frame + vMargin;
-    for (const QSize& size : sizes) {
-        if (x > left && x + size.width() > right) {
-            x = left;
-            y += rowHeight;
-        }
-        rects.emplace_back(x, y, size.width(), rowHeight);
-        x += size.width() + spacing;
+    int x = frame + hMargin;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (i > 0 && rows[i] != rows[i - 1])
+            x = frame + hMargin;
+        rects.emplace_back(x, frame + vMargin + rows[i] * rowHeight, sizes[i].width(), rowHeight);
+        x += sizes[i].width() + spacing;
     }
     return rects;
 }
 
-int TMenuBarWidget::heightForWidth(int width) const
+int TMenuBarWidget::HeightOf(const std::vector<QRect>& rects) const
 {
     QStyle* s = style();
     const int frame = s->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
     const int vMargin = s->pixelMetric(QStyle::PM_MenuBarVMargin, nullptr, this);
-    const std::vector<QRect> rects = Arrange(width);
     const int bottom = rects.empty() ? frame + vMargin + fontMetrics().height() : rects.back().bottom() + 1;
     return bottom + vMargin + frame;
+}
+
+int TMenuBarWidget::heightForWidth(int width) const
+{
+    return HeightOf(Place(BreakRows(width)));
+}
+
+int TMenuBarWidget::SettleRows(int width)
+{
+    FRows = BreakRows(width);
+    update();
+    return HeightOf(Place(FRows));
+}
+
+std::vector<QRect> TMenuBarWidget::ItemRects() const
+{
+    // Items set since the rows were last settled take rows for the current width.
+    return Place(FRows.size() == FActions.size() ? FRows : BreakRows(width()));
 }
 
 QSize TMenuBarWidget::sizeHint() const
@@ -123,6 +167,9 @@ bool TMenuBarWidget::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::ActionChanged:
+        // A new caption is drawn where the item stands; the rows wait for the next layout.
+        update();
+        break;
     case QEvent::FontChange:
     case QEvent::StyleChange:
         emit LayoutChanged();
@@ -152,7 +199,8 @@ void TMenuBarWidget::paintEvent(QPaintEvent*)
     for (int i = 0; i < static_cast<int>(rects.size()); ++i) {
         QStyleOptionMenuItem option;
         InitOption(option, i);
-        option.rect = rects[i];
+        // From the left of the item's room, so that a growing caption stays where it starts.
+        option.rect = QRect(rects[i].topLeft(), QSize(ItemSize(i, false).width(), rects[i].height()));
         style()->drawControl(QStyle::CE_MenuBarItem, &option, &painter, this);
     }
 }

@@ -9,6 +9,9 @@
 class QAction;
 class QStyleOptionMenuItem;
 
+// The QAction property holding the text an item keeps room for on the bar.
+inline constexpr char ReservedTextProperty[] = "reservedText";
+
 class TMenuBarWidget : public QWidget {
     Q_OBJECT
 public:
@@ -20,12 +23,15 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // Decides which row each item takes at this width and returns the height they need.
+    // Only this changes the rows: a caption that changes later is drawn on the row it has.
+    int SettleRows(int width);
 
-    // Where each item stands at the current width, in bar coordinates.
-    std::vector<QRect> ItemRects() const { return Arrange(width()); }
+    // Where each item stands on its settled row, in bar coordinates.
+    std::vector<QRect> ItemRects() const;
 
 signals:
-    // The height for the current width may have changed.
+    // The height for the current width may have changed: the items, the font or the style did.
     void LayoutChanged();
 
 protected:
@@ -38,13 +44,17 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    std::vector<QRect> Arrange(int width) const;
+    QSize ItemSize(int index, bool reserved) const;
+    std::vector<int> BreakRows(int width) const;
+    std::vector<QRect> Place(const std::vector<int>& rows) const;
+    int HeightOf(const std::vector<QRect>& rects) const;
     int ItemAt(const QPoint& pos) const;
     void InitOption(QStyleOptionMenuItem& option, int index) const;
     void OpenSubmenu(int index);
     int NeighbourWithSubmenu(int from, int step) const;
 
     std::vector<QAction*> FActions;
+    std::vector<int> FRows;
     int FHot = -1;
     int FPressed = -1;
     int FOpen = -1;

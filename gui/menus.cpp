@@ -2,9 +2,11 @@
 #include "gui/menus.h"
 
 #include "gui/forms.h"
+#include "gui/menubar_p.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QVariant>
 
 TMenuItem::TMenuItem(TComponent* Owner) : TComponent(Owner), FAction(std::make_unique<QAction>())
 {
@@ -24,6 +26,16 @@ std::string TMenuItem::Caption() const
 void TMenuItem::SetCaption(const std::string& caption)
 {
     FAction->setText(QString::fromStdString(caption));
+}
+
+std::string TMenuItem::ReservedCaption() const
+{
+    return FAction->property(ReservedTextProperty).toString().toStdString();
+}
+
+void TMenuItem::SetReservedCaption(const std::string& caption)
+{
+    FAction->setProperty(ReservedTextProperty, QString::fromStdString(caption));
 }
 
 void TMenuItem::Add(TMenuItem* item)

@@ -338,11 +338,14 @@ void TestGui::menuBarWrapsForLargeFonts()
     large.setPointSize(points);
     QApplication::setFont(large);
     TProbeForm form;
+    // Room for a longer counter, as a long game gives; the rows are settled as the form lays out.
+    form.Component<TMenuItem>("NCount")->SetReservedCaption("Ходов: 12345");
     form.Show();
     QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
-    // A longer counter, as a long game gives.
+    const QSize shown = form.Handle()->size();
     form.Component<TMenuItem>("NCount")->SetCaption("Ходов: 12345");
     QApplication::processEvents();
+    QCOMPARE(form.Handle()->size(), shown);
     TMenuBarWidget* bar = BarOf(form);
     QWidget* client = form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
     const std::vector<QRect> items = bar->ItemRects();

@@ -1,7 +1,61 @@
 // The main window: start-up, layout, menu, and the picture of the board in each style.
 #include "tests/windowfixture.h"
 
+#include "gui/menubar_p.h"
+
 #include <QScreen>
+
+namespace {
+
+// What must hold still through a game: the bar's rows, the window's size, the board's place.
+struct TPlaced {
+    QList<int> itemTops;
+    QSize window;
+    QPoint board;
+    bool operator==(const TPlaced&) const = default;
+};
+
+TMenuBarWidget* Bar()
+{
+    return Form1->Handle()->findChild<TMenuBarWidget*>(QStringLiteral("MenuBar"));
+}
+
+TPlaced Placed()
+{
+    QApplication::processEvents();
+    TPlaced placed{{}, Form1->Handle()->size(), ClientArea()->mapToGlobal(QPoint(0, 0))};
+    for (const QRect& item : Bar()->ItemRects())
+        placed.itemTops << item.top();
+    return placed;
+}
+
+QByteArray Describe(const TPlaced& placed)
+{
+    QStringList tops;
+    for (int top : placed.itemTops)
+        tops << QString::number(top);
+    return QString("item tops %1, window %2 x %3, board at %4, %5")
+        .arg(tops.join(' '))
+        .arg(placed.window.width())
+        .arg(placed.window.height())
+        .arg(placed.board.x())
+        .arg(placed.board.y())
+        .toUtf8();
+}
+
+// The counter's room lies inside the bar and holds its whole caption.
+QByteArray CounterFault()
+{
+    const QRect room = Bar()->ItemRects().back();
+    const QString caption = QString::fromStdString(Form1->GameMoves->Caption());
+    if (!Bar()->rect().contains(room))
+        return "the counter stands outside the bar";
+    if (Bar()->fontMetrics().horizontalAdvance(caption) >= room.width())
+        return "the counter's room is narrower than " + caption.toUtf8();
+    return {};
+}
+
+}  // namespace
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -17,17 +71,24 @@ private slots:
     void picture();
     void drawingOutsidePaintSurvives();
     void repaintKeepsTheBoard();
+    void boardHoldsStillThroughAGame_data();
+    void boardHoldsStillThroughAGame();
+
+private:
+    QFont FDefaultFont;
 };
 
 void TestWindow::init()
 {
     CreateGameWindow();
+    FDefaultFont = QApplication::font();
 }
 
 void TestWindow::cleanup()
 {
     delete Form1;
     Form1 = nullptr;
+    QApplication::setFont(FDefaultFont);
 }
 
 void TestWindow::titleAndCaption()
@@ -194,6 +255,59 @@ void TestWindow::repaintKeepsTheBoard()
     QCOMPARE(ClientPicture(), before);
     QCOMPARE(RowsOf(Game), std::string("fedc/ba98/7654/321."));
     QCOMPARE(Game.MoveCount, 3);
+}
+
+void TestWindow::boardHoldsStillThroughAGame_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<bool>("oneRow");
+    // Qt's own default with no desktop settings is 9 pt.
+    for (int points : {8, 9, 14, 18})
+        for (int moves : {0, 9, 99, 100, 999, 9999})
+            QTest::addRow("%d pt, %d moves", points, moves) << points << moves << (points <= 9);
+}
+
+void TestWindow::boardHoldsStillThroughAGame()
+{
+    QFETCH(int, points);
+    QFETCH(int, moves);
+    QFETCH(bool, oneRow);
+    // The interface font is the desktop's before the program starts.
+    delete Form1;
+    QFont font = FDefaultFont;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    CreateGameWindow();
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    const TPlaced dealt = Placed();
+    QVERIFY2(CounterFault().isEmpty(), CounterFault());
+    if (oneRow)
+        QVERIFY2(dealt.itemTops.count(dealt.itemTops.front()) == dealt.itemTops.size(), Describe(dealt));
+
+    if (moves == 0) {
+        MenuAction("NNewGame")->trigger();
+    } else {
+        // The press that makes the count solves the board, so the question opens over it.
+        SetGame("1234/5678/9abc/de.f", moves - 1);
+        TPlaced asked;
+        QByteArray counterWhileAsked = "the question did not open";
+        auto box = AnswerNextBox([&](QMessageBox* open) {
+            asked = Placed();
+            counterWhileAsked = CounterFault();
+            ClickButton("&Yes")(open);
+        });
+        Press(CellCentre(3, 3));
+        QVERIFY(box->shown);
+        QCOMPARE(box->text.contains(QString(" %1 ходов").arg(moves)), true);
+        QVERIFY2(asked == dealt, "at the question: " + Describe(asked) + "; at the deal: " + Describe(dealt));
+        QVERIFY2(counterWhileAsked.isEmpty(), counterWhileAsked);
+    }
+    // And the next deal lays the window out as the first did.
+    QCOMPARE(Form1->GameMoves->Caption(), MovesCaption(0));
+    const TPlaced again = Placed();
+    QVERIFY2(again == dealt, "at the next deal: " + Describe(again) + "; at the first: " + Describe(dealt));
 }
 
 QTEST_MAIN(TestWindow)

@@ -54,6 +54,9 @@ TForm1::TForm1(TComponent* Owner)
     Font.Style |= fsBold;
     SetCaption(GameTitle);
     TileStyle = 1;
+    // Room on the menu bar for any count a game is likely to reach, so that the board
+    // does not move while it is played.
+    GameMoves->SetReservedCaption(MovesCaption(9999));
 }
 
 void TForm1::FormShow(TObject*)
