@@ -2,10 +2,16 @@
 #include "gui/dialogs.h"
 
 #include "gui/forms.h"
+#include "gui/placement_p.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -42,9 +48,63 @@ BoxKind KindOf(TMsgDlgType type)
     return {"", QMessageBox::NoIcon};
 }
 
+// QMessageBox wraps its text at half the screen's width, and centres itself before it has
+// taken its final size; this box keeps each line whole while the screen has room for it,
+// and is centred once its size is known.
+class TMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        const QMargins frame = FrameExtents(this);
+        const QRect area = screen()->availableGeometry();
+        FWidth = std::min(NaturalWidth(), area.width() - frame.left() - frame.right());
+        Fit();
+        CentreWindow(this, area, frame);
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool done = QMessageBox::event(event);
+        // QMessageBox sizes itself again on each layout request; keep the width chosen here.
+        if (event->type() == QEvent::LayoutRequest && FWidth > 0)
+            Fit();
+        return done;
+    }
+
+private:
+    // The width that shows every line of the text on one line.
+    int NaturalWidth()
+    {
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label || !layout())
+            return width();
+        const bool wraps = label->wordWrap();
+        label->setWordWrap(false);
+        layout()->activate();
+        const int natural = layout()->totalMinimumSize().width();
+        label->setWordWrap(wraps);
+        return natural;
+    }
+
+    void Fit()
+    {
+        layout()->activate();
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(FWidth)
+                                                         : layout()->totalMinimumSize().height();
+        if (size() != QSize(FWidth, height))
+            setFixedSize(FWidth, height);
+    }
+
+    int FWidth = 0;
+};
+
 int RunBox(const std::string& title, QMessageBox::Icon icon, const std::string& text, TMsgDlgButtons buttons)
 {
-    QMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text));
+    TMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text));
     box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QPushButton*, TModalResult>> made;
     QPushButton* escape = nullptr;

@@ -4,6 +4,7 @@
 #include "gui/dialogs.h"
 #include "gui/forms_p.h"
 #include "gui/menubar_p.h"
+#include "gui/placement_p.h"
 #include "gui/resource_p.h"
 
 #include <QApplication>
@@ -256,7 +257,7 @@ void TForm::Show()
     if (FPosition == poDesktopCenter || FPosition == poScreenCenter) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = FPosition == poDesktopCenter ? screen->virtualGeometry() : screen->geometry();
-        SetBounds(area.x() + (area.width() - FWindow->width()) / 2, area.y() + (area.height() - FWindow->height()) / 2);
+        CentreWindow(FWindow.get(), area, FrameExtents(FWindow.get()));
     }
     FWindow->show();
 }

@@ -3,13 +3,39 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+
+// Rows of text a label shows on screen: bands of rows with ink, told apart by blank rows.
+inline int InkLines(QWidget* label)
+{
+    const QImage picture = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < picture.width() && !ink; ++x)
+            ink = qGray(picture.pixel(x, y)) < 128;
+        lines += ink && !inLine;
+        inLine = ink;
+    }
+    return lines;
+}
+
+// How far the centre of a window, with its frame, stands from the centre of area.
+inline QPointF OffCentre(const QRect& frame, const QRect& area)
+{
+    return QPointF(frame.x() + frame.width() / 2.0 - (area.x() + area.width() / 2.0),
+                   frame.y() + frame.height() / 2.0 - (area.y() + area.height() / 2.0));
+}
 
 // What a modal box showed, and the answer given to it.
 struct TBoxSeen {
@@ -20,6 +46,11 @@ struct TBoxSeen {
     QStringList buttons;
     QString defaultButton;
     QString escapeButton;
+    // Its text as laid out, and where it stood.
+    int textLines = 0;
+    bool textCut = false;
+    QRect frame;
+    QRect screen;
 };
 
 // Answers the next modal message box once it is open: act gets the box and closes it.
@@ -44,6 +75,15 @@ inline std::shared_ptr<TBoxSeen> AnswerNextBox(std::function<void(QMessageBox*)>
             seen->defaultButton = box->defaultButton()->text();
         if (box->escapeButton())
             seen->escapeButton = box->escapeButton()->text();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            seen->textLines = InkLines(label);
+            // Less room than the text needs at the label's width is a cut.
+            const QSize need = label->wordWrap() ? QSize(0, label->heightForWidth(label->width()))
+                                                 : label->minimumSizeHint();
+            seen->textCut = label->width() < need.width() || label->height() < need.height();
+        }
+        seen->frame = box->frameGeometry();
+        seen->screen = box->screen()->availableGeometry();
         act(box);
     });
     poll->start();

@@ -2,6 +2,7 @@
 #include "tests/boxfixture.h"
 #include "tests/probeform.h"
 
+#include "gui/dialogs.h"
 #include "gui/menubar_p.h"
 
 #include <QAction>
@@ -47,6 +48,8 @@ private slots:
     void terminateDuringFirstShow();
     void menuBarWrapsForLargeFonts_data();
     void menuBarWrapsForLargeFonts();
+    void messageBoxLines_data();
+    void messageBoxLines();
 };
 
 void TestGui::initTestCase()
@@ -361,6 +364,37 @@ void TestGui::menuBarWrapsForLargeFonts()
     }
     if (points >= 14)
         QVERIFY2(items.back().top() > items.front().top(), "the counter did not move to a further row");
+}
+
+void TestGui::messageBoxLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    const QString wide = QString("Слово ").repeated(60).trimmed();
+    QTest::newRow("one short line") << "Готово." << 1;
+    QTest::newRow("two lines wider than half the screen")
+        << QString("Первая строка, длиннее половины экрана: ").repeated(2) + "\nВторая строка." << 2;
+    QTest::newRow("tab before the first line") << "\tОтступ\nВторая строка" << 2;
+    // Only a line the screen cannot hold is broken, and then at the screen's width.
+    QTest::newRow("a line wider than the screen") << wide << 0;
+}
+
+void TestGui::messageBoxLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    auto box = AnswerNextBox(ClickButton("OK"));
+    ShowMessage(text.toStdString());
+    QVERIFY(box->shown);
+    QVERIFY(!box->textCut);
+    QVERIFY2(box->screen.contains(box->frame), "the box does not fit on the screen");
+    if (lines > 0)
+        QCOMPARE(box->textLines, lines);
+    else
+        QVERIFY2(box->textLines > 1 && box->frame.width() > box->screen.width() * 3 / 4,
+                 qPrintable(QString("%1 lines in a box %2 wide").arg(box->textLines).arg(box->frame.width())));
+    const QPointF off = OffCentre(box->frame, box->screen);
+    QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2, qPrintable(QString("%1, %2 off").arg(off.x()).arg(off.y())));
 }
 
 QTEST_MAIN(TestGui)

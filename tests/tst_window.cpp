@@ -73,6 +73,8 @@ private slots:
     void repaintKeepsTheBoard();
     void boardHoldsStillThroughAGame_data();
     void boardHoldsStillThroughAGame();
+    void boxesShowTheirLinesWhole_data();
+    void boxesShowTheirLinesWhole();
 
 private:
     QFont FDefaultFont;
@@ -113,12 +115,12 @@ void TestWindow::firstShowDealsAndCentres()
     QCOMPARE(Form1->GameMoves->Caption(), std::string("Ходов: 0"));
     QCOMPARE(TileStyle, 1);
 
-    // Centred for the final size, with a 2-pixel band around the client area.
+    // Centred for the final size with the frame round it, and a 2-pixel band around the client area.
     QWidget* window = Form1->Handle();
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     QCOMPARE(window->size().width(), 204);
-    QCOMPARE(window->pos(), QPoint(desktop.x() + (desktop.width() - window->width()) / 2,
-                                   desktop.y() + (desktop.height() - window->height()) / 2));
+    const QPointF off = OffCentre(window->frameGeometry(), desktop);
+    QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1, qPrintable(QString("%1, %2 off").arg(off.x()).arg(off.y())));
     QCOMPARE(ClientArea()->x(), 2);
     QCOMPARE(window->height() - ClientArea()->geometry().bottom() - 1, 2);
 }
@@ -308,6 +310,34 @@ void TestWindow::boardHoldsStillThroughAGame()
     QCOMPARE(Form1->GameMoves->Caption(), MovesCaption(0));
     const TPlaced again = Placed();
     QVERIFY2(again == dealt, "at the next deal: " + Describe(again) + "; at the first: " + Describe(dealt));
+}
+
+void TestWindow::boxesShowTheirLinesWhole_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("credits") << "credits";
+    QTest::newRow("question") << "question";
+}
+
+void TestWindow::boxesShowTheirLinesWhole()
+{
+    QFETCH(QString, box);
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    auto seen = AnswerNextBox(box == "credits" ? ClickButton("OK") : ClickButton("&Yes"));
+    if (box == "credits") {
+        MenuAction("NAbout")->trigger();
+    } else {
+        SetGame("1234/5678/9abc/de.f", 41);
+        Press(CellCentre(3, 3));
+    }
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->text.count('\n'), 1);
+    QCOMPARE(seen->textLines, 2);
+    QVERIFY(!seen->textCut);
+    QVERIFY(seen->screen.contains(seen->frame));
+    const QPointF off = OffCentre(seen->frame, seen->screen);
+    QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2, qPrintable(QString("%1, %2 off").arg(off.x()).arg(off.y())));
 }
 
 QTEST_MAIN(TestWindow)

@@ -1,0 +1,15 @@
+// Where top-level windows go: centred on the screen, frame and all.
+#pragma once
+
+#include <QMargins>
+
+class QRect;
+class QWidget;
+
+// The frame that will be drawn round a window not yet shown: on X11 what the window
+// manager says (none without one), elsewhere what the platform knows.
+QMargins FrameExtents(QWidget* window);
+
+// Centres a window that is about to be shown on area, together with its frame; leaves it
+// to the platform where a program cannot place its windows.
+void CentreWindow(QWidget* window, const QRect& area, const QMargins& frame);
