@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# Plays the built game in a private Xvfb: input by xdotool, every check read back from the screen by import.
+# Plays the built game in a private Xvfb, bare or under openbox: input by xdotool, checks read from screenshots.
 import argparse
 import ctypes
 import glob
@@ -14,8 +14,11 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import environment  # noqa: E402  (tests/environment.py)
 
-SCREEN_W, SCREEN_H = 640, 480
+SCREEN = (640, 480)
+# Larger than the window and the boxes together, as a desktop is.
+LARGE_SCREEN = (1280, 1024)
 DEADLINE = 10.0
+HERE = os.path.dirname(os.path.abspath(__file__))
 # The deal is seeded from the clock in whole seconds, so a frozen clock fixes it.
 FROZEN_CLOCK = "2024-01-01 00:00:00"
 FROZEN_SEED = 1704067200
@@ -99,16 +102,22 @@ def runs(flags, gap=1):
 
 
 class Session:
-    """An Xvfb of our own and, at most, one game running in it."""
+    """An Xvfb of our own, perhaps a window manager in it, and at most one game."""
 
-    def __init__(self, app, deal_helper):
+    def __init__(self, app, deal_helper, screen=SCREEN, wm=None):
         self.app_path = app
         self.deal_helper = deal_helper
+        self.width, self.height = screen
+        self.wm = wm
         self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-e2e-")
         self.xvfb = None
+        self.wm_proc = None
         self.app = None
+        self.x = None
         self.log = open(os.path.join(self.tmp.name, "log"), "w+")
         self.start_display()
+        if wm:
+            self.start_window_manager()
 
     # ---- processes ----------------------------------------------------------
 
@@ -117,7 +126,7 @@ class Session:
         # Without -noreset the server resets each time its last client leaves, and a game
         # that connects just then, while xdotool is polling for its window, fails to start.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
              "-nolisten", "tcp", "-noreset", "-br"],
             pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)
         os.close(write_end)
@@ -132,6 +141,42 @@ class Session:
         os.close(read_end)
         self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display)
+        from Xlib import display
+        self.x = display.Display(self.display)
+
+    def wm_env(self):
+        # Nothing of the user's: folders of its own, no session bus.
+        folders = {name: os.path.join(self.tmp.name, "wm", name.lower())
+                   for name in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR")}
+        for folder in folders.values():
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+        return dict(folders, PATH=os.environ.get("PATH", "/usr/bin:/bin"), DISPLAY=self.display, LANG="C.UTF-8",
+                    XDG_CONFIG_DIRS=folders["XDG_CONFIG_HOME"], DBUS_SESSION_BUS_ADDRESS="disabled:")
+
+    def start_window_manager(self):
+        check(self.wm == "openbox", f"unknown window manager {self.wm}")
+        env = self.wm_env()
+        config = os.path.join(env["XDG_CONFIG_HOME"], "openbox")
+        os.makedirs(config, exist_ok=True)
+        for name in ("rc.xml", "menu.xml"):
+            with open(os.path.join(HERE, "openbox", name)) as source, open(os.path.join(config, name), "w") as copy:
+                copy.write(source.read())
+        self.wm_proc = subprocess.Popen(["openbox", "--config-file", os.path.join(config, "rc.xml"), "--sm-disable"],
+                                        env=env, stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)
+        # The manager names itself on the root early in its start; it is ready once it frames a window.
+        from Xlib import X
+        probe = self.x.screen().root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
+        probe.map()
+        self.x.sync()
+        wait_for("openbox to frame a window", lambda: self.wm_framed(probe))
+        probe.destroy()
+        self.x.sync()
+
+    def wm_framed(self, window):
+        if self.wm_proc.poll() is not None:
+            raise Failure(f"openbox exited with status {self.wm_proc.returncode}")
+        from Xlib import Xatom
+        return window.get_full_property(self.x.intern_atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL) is not None
 
     def app_env(self):
         # The tests' clean environment: scale, font DPI, theme and style would change the pixels checked here.
@@ -152,7 +197,9 @@ class Session:
                                     preexec_fn=die_with_parent)
 
     def close(self):
-        for proc in (self.app, self.xvfb):
+        if self.x:
+            self.x.close()
+        for proc in (self.app, self.wm_proc, self.xvfb):
             if proc and proc.poll() is None:
                 proc.kill()
                 proc.wait()
@@ -188,8 +235,55 @@ class Session:
         return [int(w) for w in self.xdotool("search", "--onlyvisible", *criteria).split()]
 
     def geometry(self, window):
-        values = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", window).split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        """Where a window's own area stands on the screen, whatever frame a window manager put round it."""
+        from Xlib import error
+        try:
+            target = self.x.create_resource_object("window", window)
+            size = target.get_geometry()
+            at = self.x.screen().root.translate_coords(target, 0, 0)
+        except error.XError as fault:
+            raise Failure(f"window {window} is gone: {fault}") from None
+        return at.x, at.y, size.width, size.height
+
+    def frame_extents(self, window):
+        """Left, right, top and bottom of the frame round a window; none without a window manager."""
+        from Xlib import Xatom
+        target = self.x.create_resource_object("window", window)
+        extents = target.get_full_property(self.x.intern_atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
+        if not self.wm:
+            check(extents is None, "a frame with no window manager")
+            return 0, 0, 0, 0
+        check(extents is not None and len(extents.value) == 4, "the window manager set no _NET_FRAME_EXTENTS")
+        return tuple(extents.value)
+
+    def check_centred(self, window, what):
+        """The window, with its frame, stands in the middle of the screen within 2 pixels."""
+        x, y, w, h = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        if self.wm:
+            check(top > 0, f"{what} has no title bar from the window manager")
+        outer = (x - left, y - top, w + left + right, h + top + bottom)
+        off = (outer[0] + outer[2] / 2 - self.width / 2, outer[1] + outer[3] / 2 - self.height / 2)
+        check(abs(off[0]) <= 2 and abs(off[1]) <= 2,
+              f"{what} with its frame at {outer[:2]}, {outer[2]} x {outer[3]}, stands {off} off the centre"
+              f" of the {self.width} x {self.height} screen")
+        note(f"{what} {w} x {h} with a frame of {(left, right, top, bottom)} is centred on the screen")
+
+    def viewable(self, window):
+        from Xlib import X
+        return self.x.create_resource_object("window", window).get_attributes().map_state == X.IsViewable
+
+    def active_window(self):
+        from Xlib import Xatom
+        active = self.x.screen().root.get_full_property(self.x.intern_atom("_NET_ACTIVE_WINDOW"), Xatom.WINDOW)
+        return active.value[0] if active and active.value else None
+
+    def move_window(self, window, x, y):
+        """Asks for a window's area to stand at (x, y), as a program may, and waits until it has moved."""
+        before = self.geometry(window)
+        self.x.create_resource_object("window", window).configure(x=x, y=y)
+        self.x.sync()
+        wait_for(f"window {window} to move", lambda: self.geometry(window)[:2] != before[:2])
 
     def shot(self):
         # Every wait reads the screen, so a program that died is caught here and not by a deadline.
@@ -209,15 +303,13 @@ class Session:
         self.xdotool("mousemove", 2, 2)
 
     def send_delete_window(self, window):
-        from Xlib import X, display, protocol
-        conn = display.Display(self.display)
-        target = conn.create_resource_object("window", window)
+        from Xlib import X, protocol
+        target = self.x.create_resource_object("window", window)
         message = protocol.event.ClientMessage(
-            window=target, client_type=conn.intern_atom("WM_PROTOCOLS"),
-            data=(32, [conn.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+            window=target, client_type=self.x.intern_atom("WM_PROTOCOLS"),
+            data=(32, [self.x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
         target.send_event(message, event_mask=X.NoEventMask)
-        conn.sync()
-        conn.close()
+        self.x.sync()
 
 
 class Game:
@@ -233,6 +325,9 @@ class Game:
         self.moves = 0
         self.templates = {}
         self.window = None
+        # Where presses go: the window as laid out now, or, once set, as it was at the deal,
+        # as a player's pointer stays where the cells were.
+        self.pointer_layout = None
         # The menu bar as first drawn after 0, 1, 2, ... moves of a deal; every later deal
         # must show the same count at the same move.
         self.bars = []
@@ -351,7 +446,7 @@ class Game:
     SPOTS = ((24, 24), (0, 0), (24, 24), (49, 0), (24, 24), (0, 49), (24, 24), (49, 49))
 
     def press_cell(self, col, row, button=1, spot=SPOTS[0]):
-        lay = self.layout()
+        lay = self.pointer_layout or self.layout()
         x, y = self.cell_origin(lay, col, row)
         self.s.click(x + spot[0], y + spot[1], button)
 
@@ -388,11 +483,18 @@ class Game:
         self.board, self.moves = list(self.dealt), 0
         self.wait_board("a new deal with the counter at 0", bar=self.bars[0])
 
-    def play_out(self):
+    def play_out(self, seen=True):
         """Plays the deal to the solved order; the last move is left to see behind the question."""
         for i, (col, row) in enumerate(self.solution):
-            self.move(col, row, seen=i + 1 < len(self.solution))
+            self.move(col, row, seen=seen and i + 1 < len(self.solution))
         check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
+
+    def check_place(self, dealt, what):
+        """The window has the size it had at the deal, and the board the place."""
+        lay = self.layout()
+        check(lay == dealt, f"{what}: the window's area is {lay['w']} x {lay['h']} at ({lay['x']}, {lay['y']}),"
+                            f" the board at ({lay['ox']}, {lay['oy']}); at the deal they were {dealt['w']} x"
+                            f" {dealt['h']} at ({dealt['x']}, {dealt['y']}) and ({dealt['ox']}, {dealt['oy']})")
 
     # ---- menus ------------------------------------------------------------------
 
@@ -452,10 +554,7 @@ def scenario_window(session):
     session.start_game()
     game = Game(session)
     game.find_window()
-    x, y, w, h = session.geometry(game.window)
-    check(abs(x - (SCREEN_W - w) // 2) <= 1 and abs(y - (SCREEN_H - h) // 2) <= 1,
-          f"window at ({x}, {y}) size {w} x {h} is not centred on a {SCREEN_W} x {SCREEN_H} screen")
-    note(f"window {w} x {h} is centred at ({x}, {y}) with no window manager")
+    session.check_centred(game.window, "the window")
     game.learn_deal()
 
     # Presses that must change nothing; each is followed by opening and closing a menu,
@@ -549,6 +648,12 @@ def confirm_window(session):
     return windows[0]
 
 
+def move_off_board(session, dialog):
+    # Into the bottom left corner, out of the way of the board, which must show the solved order behind it.
+    x, y, w, h = session.geometry(dialog)
+    session.move_window(dialog, 8, session.height - h - 8)
+
+
 def scenario_game(session):
     session.start_game()
     game = Game(session)
@@ -556,9 +661,7 @@ def scenario_game(session):
     for answer in ("Return", "Escape"):
         game.play_out()
         dialog = confirm_window(session)
-        # Out of the way of the board, which must show the solved order behind it.
-        x, y, w, h = session.geometry(dialog)
-        session.xdotool("windowmove", "--sync", dialog, 0, SCREEN_H - h - 2)
+        move_off_board(session, dialog)
         game.see_move()
         note(f"the whole game played by {game.moves} clicks, each move and count seen on screen;"
              " the question is a window titled Confirm")
@@ -582,6 +685,112 @@ def scenario_close(session):
     session.wait_exit("the close box (WM_DELETE_WINDOW)")
 
 
+def scenario_long(session):
+    """A game past 120 moves, its presses where the cells were at the deal: the board never moves."""
+    session.start_game()
+    game = Game(session)
+    _, dealt = game.learn_deal()
+    game.pointer_layout = dealt
+    # To and fro between the hole and a tile beside it leaves the deal as it was, then the game is won.
+    to_and_fro = [game.solution[0], game.hole()] * 5
+    plan = to_and_fro + game.solution
+    check(len(plan) > 120, f"test error: a game of {len(plan)} moves")
+    for i, (col, row) in enumerate(plan):
+        last = i + 1 == len(plan)
+        game.move(col, row, seen=not last)
+        if game.moves in (9, 99, 100, 101, 120):
+            game.check_place(dealt, f"after {game.moves} moves")
+            note(f"after {game.moves} moves the board is where it was dealt, and every press moved its tile")
+    dialog = confirm_window(session)
+    move_off_board(session, dialog)
+    game.see_move()
+    game.check_place(dealt, f"at the question after {game.moves} moves")
+    note(f"at the question after {game.moves} moves the window and the board are as dealt")
+    session.xdotool("windowfocus", "--sync", dialog)
+    session.xdotool("key", "Escape")
+    session.wait_exit("Escape (No) on the question")
+
+
+def scenario_boxes(session):
+    """Both boxes centred on a large screen; a press on the board while the question is open changes nothing."""
+    session.start_game()
+    game = Game(session)
+    game.find_window()
+    session.check_centred(game.window, "the window")
+    shot, lay = game.learn_deal()
+    session.park_mouse()
+    game.wait_board("the dealt board with no item highlighted", bar=game.bar_now())
+    session.click(*game.bar_items(game.s.shot(), lay)[2])
+    credits = wait_for("the credits box", lambda: [w for w in session.visible("--name", TITLE_PATTERN)
+                                                   if w != game.window])
+    check(len(credits) == 1, f"{len(credits)} credits boxes")
+    session.check_centred(credits[0], "the credits box")
+    session.xdotool("windowfocus", "--sync", credits[0])
+    session.xdotool("key", "Return")
+    wait_for("the credits box to close", lambda: credits[0] not in session.visible("--name", TITLE_PATTERN))
+
+    game.play_out(seen=False)
+    dialog = confirm_window(session)
+    session.check_centred(dialog, "the question")
+    # The board's bottom row, hole and all, shows below the question on this screen.
+    x, y, w, h = session.geometry(dialog)
+    bottom = game.cell_origin(lay, 0, SIDE - 1)[1]
+    check(y + h < bottom, "test error: the question covers the board's bottom row")
+
+    def row_and_bar():
+        shot = session.shot()
+        return [game.cell_image(shot, lay, col, SIDE - 1) for col in range(SIDE)] + [game.bar_image(shot, lay)]
+    solved = wait_for("the solved bottom row behind the question", row_and_bar)
+    session.xdotool("windowfocus", "--sync", dialog)
+
+    def steady():
+        first = session.shot().region(x, y, w, h)
+        time.sleep(0.05)
+        return first if session.shot().region(x, y, w, h) == first else None
+    before = wait_for("the question drawn with the focus", steady)
+    game.press_cell(SIDE - 2, SIDE - 1)
+    # Tab moves the question's focus to No; once that shows, the press before it has been handled.
+    session.xdotool("key", "Tab")
+    wait_for("the question's focus to move", lambda: session.shot().region(x, y, w, h) != before)
+    check(row_and_bar() == solved, "a press on the board behind the question changed the board or the count")
+    check(dialog in session.visible("--name", "^Confirm$"), "a press on the board closed the question")
+    note("a press on a tile beside the hole while the question is open changes nothing")
+    session.xdotool("key", "Return")
+    session.wait_exit("Return on No")
+
+
+def scenario_frame(session):
+    """Under a window manager: centred with its frame, a size that cannot change, minimize and restore, Alt+F4."""
+    session.start_game()
+    game = Game(session)
+    game.find_window()
+    session.check_centred(game.window, "the window")
+    _, dealt = game.learn_deal()
+    for col, row in game.solution[:2]:
+        game.move(col, row)
+
+    session.xdotool("windowsize", game.window, 320, 320)
+    # Nothing shows a refusal, so watch for a while.
+    deadline = time.monotonic() + 1.0
+    while time.monotonic() < deadline:
+        game.check_place(dealt, "after a resize was asked for")
+        time.sleep(0.05)
+    game.wait_board("the board and count after the refused resize", bar=game.bar_now())
+    note("a resize through the window manager is refused")
+
+    session.xdotool("windowminimize", game.window)
+    wait_for("the window to be minimized", lambda: not session.viewable(game.window))
+    session.xdotool("windowactivate", game.window)
+    wait_for("the window to come back", lambda: session.viewable(game.window))
+    game.wait_board("the same board and count after minimize and restore", bar=game.bar_now())
+    game.check_place(dealt, "after minimize and restore")
+    note("minimized and restored, the window shows the same board and count in the same place")
+
+    wait_for("the game window to have the focus", lambda: session.active_window() == game.window)
+    session.xdotool("key", "alt+F4")
+    session.wait_exit("Alt+F4")
+
+
 def screenshot(session, out):
     session.start_game()
     game = Game(session)
@@ -598,7 +807,16 @@ def screenshot(session, out):
     note(f"wrote {out}")
 
 
-SCENARIOS = {"window": scenario_window, "game": scenario_game, "close": scenario_close, "quick": scenario_quick}
+# Each scenario with the screen it needs, and whether it needs a window manager.
+SCENARIOS = {
+    "window": (scenario_window, SCREEN, False),
+    "game": (scenario_game, SCREEN, False),
+    "close": (scenario_close, SCREEN, False),
+    "quick": (scenario_quick, SCREEN, False),
+    "long": (scenario_long, SCREEN, False),
+    "boxes": (scenario_boxes, LARGE_SCREEN, False),
+    "frame": (scenario_frame, SCREEN, True),
+}
 
 
 def main():
@@ -606,23 +824,28 @@ def main():
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("--screenshot", metavar="PNG", help="write a picture of the dealt game instead of testing")
+    parser.add_argument("--wm", choices=["openbox"], help="run a window manager in the X server")
     parser.add_argument("scenario", nargs="?", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     if not args.screenshot and not args.scenario:
         parser.error("name a scenario or --screenshot")
+    run, screen, needs_wm = SCENARIOS[args.scenario] if args.scenario else (screenshot, SCREEN, False)
+    if needs_wm and not args.wm:
+        parser.error(f"{args.scenario} needs a window manager (--wm)")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     session = None
     try:
-        session = Session(args.app, args.deal)
+        session = Session(args.app, args.deal, screen, args.wm)
         if args.screenshot:
             screenshot(session, args.screenshot)
         else:
-            SCENARIOS[args.scenario](session)
+            run(session)
     except Failure as error:
         print("FAIL:", error, file=sys.stderr)
         if not session:
             return 1
-        picture = os.path.abspath(f"e2e-{args.scenario or 'screenshot'}-failure.png")
+        name = "-".join(filter(None, [args.scenario or "screenshot", args.wm]))
+        picture = os.path.abspath(f"e2e-{name}-failure.png")
         if os.path.exists(picture):
             os.remove(picture)
         subprocess.run(["import", "-silent", "-window", "root", picture], env=session.env, capture_output=True)
