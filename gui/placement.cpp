@@ -54,10 +54,18 @@ bool ManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root
     return false;
 }
 
+// A Wayland compositor places windows itself and refuses to be told.
+bool ProgramPlacesWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 }  // namespace
 
 QMargins FrameExtents(QWidget* window)
 {
+    if (!ProgramPlacesWindows())
+        return {};
     const auto id = static_cast<xcb_window_t>(window->winId());
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     // Elsewhere the platform draws the frame itself and knows it.
@@ -97,8 +105,7 @@ QMargins FrameExtents(QWidget* window)
 
 void CentreWindow(QWidget* window, const QRect& area, const QMargins& frame)
 {
-    // A Wayland compositor places windows itself and refuses to be told.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!ProgramPlacesWindows())
         return;
     const QSize outer = window->size().grownBy(frame);
     const QPoint corner(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
