@@ -689,8 +689,12 @@ def scenario_long(session):
     """A game past 120 moves, its presses where the cells were at the deal: the board never moves."""
     session.start_game()
     game = Game(session)
-    _, dealt = game.learn_deal()
+    shot, dealt = game.learn_deal()
     game.pointer_layout = dealt
+    # At the default font the whole bar, with room for the count, is one row of captions.
+    rows = runs([any(shot.dark(dealt["x"] + x, dealt["y"] + y) for x in range(dealt["w"]))
+                 for y in range(dealt["bar"])])
+    check(len(rows) == 1, f"the menu bar shows {len(rows)} rows of captions at the deal, not one")
     # To and fro between the hole and a tile beside it leaves the deal as it was, then the game is won.
     to_and_fro = [game.solution[0], game.hole()] * 5
     plan = to_and_fro + game.solution
@@ -741,22 +745,28 @@ def scenario_boxes(session):
         shot = session.shot()
         return [game.cell_image(shot, lay, col, SIDE - 1) for col in range(SIDE)] + [game.bar_image(shot, lay)]
     solved = wait_for("the solved bottom row behind the question", row_and_bar)
-    session.xdotool("windowfocus", "--sync", dialog)
 
     def steady():
-        first = session.shot().region(x, y, w, h)
+        first = session.shot()
         time.sleep(0.05)
-        return first if session.shot().region(x, y, w, h) == first else None
-    before = wait_for("the question drawn with the focus", steady)
+        return first if session.shot().region(x, y, w, h) == first.region(x, y, w, h) else None
+    shot = wait_for("the question drawn in full", steady)
+    before = shot.region(x, y, w, h)
+    # The buttons stand in a row near the bottom, lighter than the box; No is the last.
+    row = y + h - 20
+    background = shot.rgb(x + 2, row)
+    buttons = [(x + (a + b) // 2, row) for a, b in runs([shot.rgb(x + i, row) != background for i in range(w)])
+               if b - a > 30]
+    check(len(buttons) == 2, f"the question shows {len(buttons)} buttons, not Yes and No")
     game.press_cell(SIDE - 2, SIDE - 1)
-    # Tab moves the question's focus to No; once that shows, the press before it has been handled.
-    session.xdotool("key", "Tab")
-    wait_for("the question's focus to move", lambda: session.shot().region(x, y, w, h) != before)
+    # No lights up under the pointer; once that shows, the press before it has been handled.
+    session.xdotool("mousemove", *buttons[1])
+    wait_for("No to light up under the pointer", lambda: session.shot().region(x, y, w, h) != before)
     check(row_and_bar() == solved, "a press on the board behind the question changed the board or the count")
     check(dialog in session.visible("--name", "^Confirm$"), "a press on the board closed the question")
     note("a press on a tile beside the hole while the question is open changes nothing")
-    session.xdotool("key", "Return")
-    session.wait_exit("Return on No")
+    session.click(*buttons[1])
+    session.wait_exit("No on the question")
 
 
 def scenario_frame(session):
