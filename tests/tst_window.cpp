@@ -75,6 +75,8 @@ private slots:
     void boardHoldsStillThroughAGame();
     void boxesShowTheirLinesWhole_data();
     void boxesShowTheirLinesWhole();
+    void pressesWhileABoxIsOpen_data();
+    void pressesWhileABoxIsOpen();
 
 private:
     QFont FDefaultFont;
@@ -338,6 +340,40 @@ void TestWindow::boxesShowTheirLinesWhole()
     QVERIFY(seen->screen.contains(seen->frame));
     const QPointF off = OffCentre(seen->frame, seen->screen);
     QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2, qPrintable(QString("%1, %2 off").arg(off.x()).arg(off.y())));
+}
+
+void TestWindow::pressesWhileABoxIsOpen_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("credits") << "credits";
+    QTest::newRow("question") << "question";
+}
+
+void TestWindow::pressesWhileABoxIsOpen()
+{
+    QFETCH(QString, box);
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    // The hole is at column 3, row 3 in both, with a tile beside it that could move.
+    const std::string rows = box == "credits" ? "1234/5678/9abc/def." : "1234/5678/9abc/de.f";
+    SetGame(rows, 5);
+    std::string boardWhileOpen;
+    int movesWhileOpen = -1;
+    auto seen = AnswerNextBox([&](QMessageBox* open) {
+        const std::string before = RowsOf(Game);
+        PressThroughWindow(CellCentre(2, 3));
+        PressThroughWindow(CellCentre(3, 2));
+        boardWhileOpen = RowsOf(Game) == before ? "unchanged" : RowsOf(Game);
+        movesWhileOpen = Game.MoveCount;
+        ClickButton(box == "credits" ? "OK" : "&No")(open);
+    });
+    if (box == "credits")
+        MenuAction("NAbout")->trigger();
+    else
+        Press(CellCentre(3, 3));
+    QVERIFY(seen->shown);
+    QCOMPARE(boardWhileOpen, std::string("unchanged"));
+    QCOMPARE(movesWhileOpen, box == "credits" ? 5 : 6);
 }
 
 QTEST_MAIN(TestWindow)

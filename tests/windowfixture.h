@@ -46,6 +46,13 @@ inline void Press(QPoint at, Qt::MouseButton button = Qt::LeftButton)
     QTest::mouseClick(ClientArea(), button, {}, at);
 }
 
+// A press as the platform delivers it, through the window, so that a modal box blocks it.
+inline void PressThroughWindow(QPoint at)
+{
+    QWindow* window = Form1->Handle()->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(ClientArea()->mapToGlobal(at)));
+}
+
 // Puts a known board in play, as if dealt, and shows it.
 inline void SetGame(const std::string& rows, int moves = 0)
 {
