@@ -92,6 +92,8 @@ private:
 
     void Fit()
     {
+        if (!layout())
+            return;
         layout()->activate();
         const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(FWidth)
                                                          : layout()->totalMinimumSize().height();
