@@ -145,13 +145,14 @@ class Session:
         self.x = display.Display(self.display)
 
     def wm_env(self):
-        # Nothing of the user's: folders of its own, no session bus.
+        # The tests' clean environment, with nothing of the user's: folders of its own, only its own config.
+        env = environment.clean({"PATH": os.environ.get("PATH", "/usr/bin:/bin")})
         folders = {name: os.path.join(self.tmp.name, "wm", name.lower())
                    for name in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR")}
         for folder in folders.values():
             os.makedirs(folder, mode=0o700, exist_ok=True)
-        return dict(folders, PATH=os.environ.get("PATH", "/usr/bin:/bin"), DISPLAY=self.display, LANG="C.UTF-8",
-                    XDG_CONFIG_DIRS=folders["XDG_CONFIG_HOME"], DBUS_SESSION_BUS_ADDRESS="disabled:")
+        env.update(folders, DISPLAY=self.display, XDG_CONFIG_DIRS=folders["XDG_CONFIG_HOME"])
+        return env
 
     def start_window_manager(self):
         check(self.wm == "openbox", f"unknown window manager {self.wm}")
