@@ -337,6 +337,10 @@ void TApplication::Initialize()
     QFile version(QStringLiteral(":/VERSIONINFO"));
     if (version.open(QIODevice::ReadOnly))
         QCoreApplication::setApplicationVersion(QString::fromUtf8(version.readAll()).trimmed());
+    // The desktop entry's name: Wayland compositors find the window's icon and name by it.
+    QFile id(QStringLiteral(":/APPID"));
+    if (id.open(QIODevice::ReadOnly))
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(id.readAll()).trimmed());
 }
 
 void TApplication::Run()

@@ -12,9 +12,21 @@ class TstResources : public QObject {
 private slots:
     void initTestCase() { Application->Initialize(); }
 
-    void versionIsTheProjectVersion()
+    // Each record as the application reports it, against the value the build set.
+    void recordsReachTheApplication_data()
     {
-        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(MIRDONY_VERSION));
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("version") << QCoreApplication::applicationVersion() << QStringLiteral(MIRDONY_VERSION);
+        // The Wayland app id, which must name the desktop entry.
+        QTest::newRow("desktop file name") << QGuiApplication::desktopFileName() << QStringLiteral(MIRDONY_APP_ID);
+    }
+
+    void recordsReachTheApplication()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, expected);
+        QCOMPARE(shown, expected);
     }
 
     void windowIconIsThe32PixelIcon()
