@@ -7,6 +7,20 @@
 #include <QAction>
 #include <QMenu>
 #include <QVariant>
+#include <QWindow>
+
+namespace {
+
+// The visible widget that shows an action: the menu bar, or the menu above a submenu.
+QWidget* Opener(const QAction* action)
+{
+    for (QObject* object : action->associatedObjects())
+        if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+}  // namespace
 
 TMenuItem::TMenuItem(TComponent* Owner) : TComponent(Owner), FAction(std::make_unique<QAction>())
 {
@@ -43,6 +57,14 @@ void TMenuItem::Add(TMenuItem* item)
     if (!FSubmenu) {
         FSubmenu = std::make_unique<QMenu>();
         FAction->setMenu(FSubmenu.get());
+        // A popup without a parent widget has no window to belong to, and Wayland then
+        // maps it as a window of its own; so it belongs to the window that opens it.
+        QObject::connect(FSubmenu.get(), &QMenu::aboutToShow, [this] {
+            if (QWidget* opener = Opener(FAction.get())) {
+                FSubmenu->winId();
+                FSubmenu->windowHandle()->setTransientParent(opener->window()->windowHandle());
+            }
+        });
     }
     FSubmenu->addAction(item->Action());
     FItems.push_back(item);

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -255,10 +256,13 @@ void TestGui::menuBarClicks()
     QTest::mouseClick(bar, Qt::LeftButton, {}, items[3].center());
     QCOMPARE(form.Clicks, 1);
 
-    // An item with a submenu opens it below itself.
+    // An item with a submenu opens it below itself, as a popup of the form's window
+    // (without one, Wayland maps the submenu as a window of its own).
+    QWindow* window = form.Handle()->windowHandle();
     QMenu* submenu = form.Component<TMenuItem>("NFile")->Action()->menu();
     QTest::mouseClick(bar, Qt::LeftButton, {}, items[0].center());
     QTRY_VERIFY(submenu->isVisible());
+    QCOMPARE(submenu->windowHandle()->transientParent(), window);
     QVERIFY(submenu->geometry().top() >= bar->mapToGlobal(items[0].bottomLeft()).y());
     QAction* open = form.Component<TMenuItem>("NOpen")->Action();
     QTest::mouseClick(submenu, Qt::LeftButton, {}, submenu->actionGeometry(open).center());
@@ -276,6 +280,7 @@ void TestGui::menuBarClicks()
     QApplication::sendEvent(submenu, &move);
     QTRY_VERIFY(styles->isVisible());
     QVERIFY(!submenu->isVisible());
+    QCOMPARE(styles->windowHandle()->transientParent(), window);
     styles->hide();
 }
 
@@ -290,6 +295,7 @@ void TestGui::menuBarKeys()
     // F10 opens the first submenu; Left and Right go round the bar's submenus, past commands.
     QTest::keyClick(form.Handle(), Qt::Key_F10);
     QTRY_VERIFY(game->isVisible());
+    QCOMPARE(game->windowHandle()->transientParent(), form.Handle()->windowHandle());
     QCOMPARE(game->activeAction(), form.Component<TMenuItem>("NOpen")->Action());
     QTest::keyClick(game, Qt::Key_Right);
     QTRY_VERIFY(styles->isVisible());
