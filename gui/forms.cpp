@@ -99,6 +99,16 @@ void TFormWindow::closeEvent(QCloseEvent* event)
 
 // ---- TForm ------------------------------------------------------------------
 
+namespace {
+
+// A Wayland client cannot place its windows: the compositor does.
+bool PlatformPlacesWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+}  // namespace
+
 TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable& methods)
     : TComponent(Owner), FPicture(std::make_unique<QImage>())
 {
@@ -190,7 +200,8 @@ int TForm::Top() const
 
 void TForm::SetBounds(int left, int top)
 {
-    FWindow->move(left, top);
+    if (PlatformPlacesWindows())
+        FWindow->move(left, top);
 }
 
 void TForm::SetMenu(TMainMenu* menu)
