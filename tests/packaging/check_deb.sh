@@ -26,6 +26,10 @@ for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberati
     grep -qxF "$dep" <<<"$names" || { echo "Depends lacks $dep: $depends" >&2; status=1; }
 done
 
+# Native on Wayland desktops, where Qt needs its Wayland plugin.
+recommends=$(sed -E 's/ *\([^)]*\)//g; s/, */\n/g' <<<"$(field Recommends)")
+grep -qxF qt6-wayland <<<"$recommends" || { echo "Recommends lacks qt6-wayland: $(field Recommends)" >&2; status=1; }
+
 # The extended description must be there and not repeat the summary.
 description=$(field Description)
 summary=$(head -n1 <<<"$description")
