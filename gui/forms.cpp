@@ -101,10 +101,9 @@ void TFormWindow::closeEvent(QCloseEvent* event)
 
 namespace {
 
-// A Wayland client cannot place its windows: the compositor does.
-bool PlatformPlacesWindows()
+bool OnWayland()
 {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 }  // namespace
@@ -200,7 +199,8 @@ int TForm::Top() const
 
 void TForm::SetBounds(int left, int top)
 {
-    if (PlatformPlacesWindows())
+    // A Wayland client cannot place its windows: the compositor does.
+    if (!OnWayland())
         FWindow->move(left, top);
 }
 
@@ -366,7 +366,10 @@ void TApplication::Run()
     FTerminated = true;
     FMainForm = nullptr;
     DestroyComponents();
-    FOwnedApp.reset();
+    // Qt 6.4's Wayland plugin can deadlock as it closes its connection (its reading thread
+    // may quit holding a read it never finishes); there the platform ends with the process.
+    if (!OnWayland())
+        FOwnedApp.reset();
 }
 
 void TApplication::Terminate()
