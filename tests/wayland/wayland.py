@@ -1,0 +1,736 @@
+#!/usr/bin/python3
+# Plays the built game as a native Wayland client of a private headless sway, by real pointer input.
+"""The game under a headless sway: pointer input through sway's seat (with wayvnc's virtual
+pointer and keyboard on it), keys by wtype, every check read from grim's screenshots and from
+sway's tree of windows. The program must write nothing on stderr."""
+import argparse
+import glob
+import grp
+import json
+import os
+import pwd
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+# Nothing of the import is written into the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from e2e import FROZEN_CLOCK, FROZEN_SEED, Failure, check, die_with_parent, wait_for  # noqa: E402
+
+APP_ID = "org.mirdony.Mirdony"
+TITLE = 'Игра "Мирдоны"'
+SCREEN_W, SCREEN_H = 640, 480
+SIDE = 4
+PITCH = 50
+CELL = 49
+HOLE = 16
+CELLS = SIDE * SIDE
+BAND = 2
+AMBER = (255, 204, 102)
+BLACK = (0, 0, 0)
+BLUE = (0, 102, 255)
+WHITE = (255, 255, 255)
+# Where the pointer waits between clicks: over the bare desktop, in no screenshot's way.
+PARK = (1, 1)
+
+
+def note(message):
+    print("ok:", message, flush=True)
+
+
+def program_environment(runtime):
+    """What the game gets: the caller's environment without the desktop's and Qt's overrides."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                 "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                 "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_PLUGIN_PATH",
+                 "QT_IM_MODULE", "XMODIFIERS", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+                 "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "LANGUAGE",
+                 "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+        env.pop(name, None)
+    # Qt warns under a locale that is not UTF-8, and this suite reads stderr.
+    env.update(LC_ALL="C.UTF-8", DBUS_SESSION_BUS_ADDRESS="disabled:", XDG_RUNTIME_DIR=runtime)
+    return env
+
+
+class Shot:
+    """One picture of the whole output, pointer included, as 8-bit RGB."""
+
+    def __init__(self, data):
+        fields = data.split(maxsplit=4)
+        check(len(fields) == 5 and fields[0] == b"P6" and fields[3] == b"255", "grim did not write an 8-bit PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.stride = self.width * 3
+        self.data = fields[4][:self.stride * self.height]
+        check(len(self.data) == self.stride * self.height, "short PPM from grim")
+
+    def rgb(self, x, y):
+        i = y * self.stride + x * 3
+        return tuple(self.data[i:i + 3])
+
+    def region(self, x, y, w, h):
+        return b"".join(self.data[(y + j) * self.stride + x * 3:(y + j) * self.stride + (x + w) * 3]
+                        for j in range(h))
+
+    def dark(self, x, y):
+        return sum(self.rgb(x, y)) < 3 * 110
+
+
+def runs(flags, gap=1):
+    """Index ranges where flags hold, merging runs split by fewer than gap misses."""
+    found = []
+    for i, on in enumerate(flags):
+        if not on:
+            continue
+        if found and i - found[-1][1] <= gap:
+            found[-1][1] = i
+        else:
+            found.append([i, i])
+    return found
+
+
+class View:
+    """A toplevel as sway's tree shows it; x, y, w, h are its surface on the output."""
+
+    def __init__(self, node, floating):
+        self.id = node["id"]
+        self.name = node.get("name")
+        self.app_id = node.get("app_id")
+        self.floating = floating
+        self.focused = node.get("focused")
+        rect, inner = node["rect"], node["window_rect"]
+        self.x, self.y = rect["x"] + inner["x"], rect["y"] + inner["y"]
+        self.w, self.h = inner["width"], inner["height"]
+        # The size the program last declared for its window, however much room sway made for it.
+        self.declared = node["geometry"]["width"], node["geometry"]["height"]
+
+    def __repr__(self):
+        return f"{self.app_id!r} {self.name!r} {self.w} x {self.h} at ({self.x}, {self.y})"
+
+
+class Sway:
+    """A headless sway of our own, with wayvnc giving its seat a pointer and a keyboard."""
+
+    def __init__(self, work):
+        self.work = work
+        self.procs = []
+        self.log = open(os.path.join(work, "compositor.log"), "w+")
+        # sway refuses to run as root; as root, it and wayvnc run as nobody in a folder of theirs.
+        self.runtime = os.path.join(work, "sway")
+        os.mkdir(self.runtime, 0o700)
+        drop = []
+        if os.geteuid() == 0:
+            uid, gid = pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
+            os.chown(self.runtime, uid, gid)
+            # PDEATHSIG again after the change of user, which clears it.
+            drop = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", "--pdeathsig=KILL"]
+        config = os.path.join(work, "sway.conf")
+        with open(config, "w") as out:
+            out.write(f"xwayland disable\noutput HEADLESS-1 mode {SCREEN_W}x{SCREEN_H}\n"
+                      # Focus moves by clicks only, as the checks of modality need.
+                      "focus_follows_mouse no\nmouse_warping none\n")
+        vnc_config = os.path.join(work, "wayvnc.conf")
+        open(vnc_config, "w").close()
+        for path in (config, vnc_config):
+            os.chmod(path, 0o644)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime, "XDG_RUNTIME_DIR": self.runtime,
+               "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        self.start("sway", drop + ["sway", "-c", config], env)
+        self.socket = wait_for("sway's Wayland socket", lambda: self.find(lambda n: n.startswith("wayland-")
+                                                                          and not n.endswith(".lock")))
+        self.ipc_path = wait_for("sway's IPC socket", lambda: self.find(lambda n: n.startswith("sway-ipc.")))
+        # A headless seat has no pointer; wayvnc adds a virtual pointer and keyboard to it.
+        self.start("wayvnc", drop + ["wayvnc", "-C", vnc_config, "-u", os.path.join(self.runtime, "vnc")],
+                   dict(env, WAYLAND_DISPLAY=os.path.basename(self.socket)))
+        wait_for("a seat with a pointer and a keyboard",
+                 lambda: self.check_alive() or self.ipc(101)[0].get("capabilities") == 3)
+
+    def start(self, name, argv, env):
+        self.procs.append((name, subprocess.Popen(argv, env=env, cwd=self.runtime, stdin=subprocess.DEVNULL,
+                                           stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)))
+
+    def check_alive(self):
+        for name, proc in self.procs:
+            check(proc.poll() is None, f"{name} exited ({proc.returncode}) while starting")
+
+    def find(self, wanted):
+        """The first file of the runtime folder whose name is wanted, once there."""
+        self.check_alive()
+        names = sorted(n for n in os.listdir(self.runtime) if wanted(n))
+        return os.path.join(self.runtime, names[0]) if names else None
+
+    def ipc(self, kind, payload=""):
+        """One request of sway's IPC, as swaymsg sends it: 0 runs commands, 4 gets the tree, 101 the seats."""
+        body = payload.encode()
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as conn:
+            conn.connect(self.ipc_path)
+            conn.sendall(b"i3-ipc" + struct.pack("<II", len(body), kind) + body)
+            header = b""
+            while len(header) < 14:
+                chunk = conn.recv(14 - len(header))
+                check(chunk, "sway closed its IPC socket")
+                header += chunk
+            length, _ = struct.unpack("<II", header[6:])
+            reply = b""
+            while len(reply) < length:
+                chunk = conn.recv(length - len(reply))
+                check(chunk, "sway closed its IPC socket")
+                reply += chunk
+        return json.loads(reply)
+
+    def command(self, text):
+        results = self.ipc(0, text)
+        failed = [r.get("error", "failed") for r in results if not r.get("success")]
+        check(not failed, f"sway refused '{text}': {failed}")
+
+    def views(self):
+        found = []
+
+        def walk(node, floating):
+            if node.get("pid"):
+                found.append(View(node, floating))
+            for child in node.get("nodes", []):
+                walk(child, floating)
+            for child in node.get("floating_nodes", []):
+                walk(child, True)
+        walk(self.ipc(4), False)
+        return found
+
+    def client_env(self, runtime):
+        return dict(os.environ, WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=runtime)
+
+    def close(self):
+        for _, proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.log.close()
+
+    def tail_log(self):
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read()[-3000:]
+
+
+class Session:
+    """One sway and, at most, one game running in it."""
+
+    def __init__(self, app, deal_helper):
+        self.app_path = app
+        self.deal_helper = deal_helper
+        self.work = tempfile.mkdtemp(prefix="mirdony-wayland-")
+        # The compositor's user must reach its own folder inside this one.
+        os.chmod(self.work, 0o711)
+        self.runtime = os.path.join(self.work, "client")
+        os.mkdir(self.runtime, 0o700)
+        self.sway = None
+        self.app = None
+
+    def start_compositor(self):
+        self.sway = Sway(self.work)
+        self.clients = self.sway.client_env(self.runtime)
+
+    def start_game(self):
+        env = program_environment(self.runtime)
+        env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=self.sway.socket)
+        libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
+        check(libs, "libfaketime is not installed")
+        # Only the wall clock is frozen: Qt's timers run on the monotonic one.
+        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", TZ="UTC")
+        self.stdout = open(os.path.join(self.work, "game.out"), "w+")
+        self.stderr = open(os.path.join(self.work, "game.err"), "w+")
+        self.app = subprocess.Popen([self.app_path], env=env, stdin=subprocess.DEVNULL, stdout=self.stdout,
+                                    stderr=self.stderr, preexec_fn=die_with_parent)
+
+    def stderr_text(self):
+        self.stderr.flush()
+        self.stderr.seek(0)
+        return self.stderr.read()
+
+    def check_quiet(self):
+        text = self.stderr_text()
+        check(text == "", f"the program wrote on stderr:\n{text}")
+        note("nothing on stderr")
+
+    def close(self):
+        if self.app and self.app.poll() is None:
+            self.app.kill()
+            self.app.wait()
+        if self.sway:
+            self.sway.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def wait_exit(self, what):
+        wait_for(f"the program to exit after {what}", lambda: self.app.poll() is not None)
+        check(self.app.returncode == 0, f"exit status after {what} is {self.app.returncode}, not 0")
+        note(f"{what} ends the program with status 0")
+
+    # ---- input and output ---------------------------------------------------------
+
+    def shot(self):
+        # Every wait reads the screen, so a program that died is caught here and not by a deadline.
+        if self.app and self.app.poll() is not None:
+            raise Failure(f"the program exited with status {self.app.returncode}")
+        done = subprocess.run(["grim", "-t", "ppm", "-"], env=self.clients, capture_output=True)
+        check(done.returncode == 0, f"grim failed: {done.stderr.decode().strip()}")
+        return Shot(done.stdout)
+
+    def click(self, x, y, button=1):
+        # Pressed and released where it is, then parked; one request, so nothing comes between.
+        self.sway.command(f"seat seat0 cursor set {x} {y}; seat seat0 cursor press button{button}; "
+                          f"seat seat0 cursor release button{button}; seat seat0 cursor set {PARK[0]} {PARK[1]}")
+
+    def key(self, name):
+        done = subprocess.run(["wtype", "-k", name], env=self.clients, capture_output=True, text=True)
+        check(done.returncode == 0, f"wtype -k {name}: {done.stderr.strip()}")
+
+    def game_views(self):
+        return [v for v in self.sway.views() if v.app_id == APP_ID or v.name == TITLE]
+
+    def new_view(self, known, what):
+        def appeared():
+            fresh = [v for v in self.sway.views() if v.id not in known]
+            return fresh[0] if len(fresh) == 1 else None
+        return wait_for(what, appeared)
+
+
+class Game:
+    """The game's window as seen on screen, with the board the test expects in it."""
+
+    def __init__(self, session):
+        self.s = session
+        done = subprocess.run([session.deal_helper, str(FROZEN_SEED)], capture_output=True, text=True, check=True)
+        lines = dict(line.split(" ", 1) for line in done.stdout.splitlines())
+        self.dealt = [int(v) for v in lines["board"].split()]
+        self.solution = [tuple(map(int, c.split(","))) for c in lines["clicks"].split()]
+        self.board = list(self.dealt)
+        self.moves = 0
+        self.templates = {}
+        self.view = None
+        # The menu bar as first drawn after 0, 1, 2, ... moves; later deals must show the same.
+        self.bars = []
+
+    # ---- where things are -----------------------------------------------------------
+
+    def find_window(self):
+        def one():
+            views = self.s.game_views()
+            return views if views else None
+        views = wait_for("the game's window in sway's tree", one)
+        check(len(views) == 1, f"{len(views)} windows of the game: {views}")
+        self.view = views[0]
+        return self.view
+
+    def refresh(self):
+        views = [v for v in self.s.sway.views() if v.id == self.view.id]
+        check(views, "the game's window has left sway's tree")
+        self.view = views[0]
+
+    def layout(self):
+        # Read anew each time: sway places the window after its first frame, and moves it on request.
+        self.refresh()
+        v = self.view
+        bar = v.h - 200 - 2 * BAND
+        return {"x": v.x, "y": v.y, "w": v.w, "h": v.h, "bar": bar, "ox": v.x + BAND, "oy": v.y + bar + BAND}
+
+    def cell_origin(self, lay, col, row):
+        return lay["ox"] + col * PITCH, lay["oy"] + row * PITCH
+
+    def cell_image(self, shot, lay, col, row):
+        x, y = self.cell_origin(lay, col, row)
+        return shot.region(x, y, CELL, CELL)
+
+    def bar_image(self, shot, lay):
+        return shot.region(lay["x"], lay["y"], lay["w"], lay["bar"])
+
+    def hole(self):
+        i = self.board.index(HOLE)
+        return i % SIDE, i // SIDE
+
+    # ---- reading the board --------------------------------------------------------
+
+    def style_fault(self, shot, lay, fill):
+        """Why the window does not show a 2-pixel band round 4 x 4 cells of fill and the hole, or None."""
+        if lay["w"] != 200 + 2 * BAND or lay["bar"] < 8:
+            return f"window is {lay['w']} x {lay['h']}, not {200 + 2 * BAND} wide with a menu bar above the board"
+        ox, oy = lay["ox"], lay["oy"]
+        band = shot.rgb(ox - 1, oy - 1)
+        if band in (BLACK, WHITE, fill):
+            return f"window colour {band} cannot be told from the cells"
+        for k in range(0, 200 + 2 * BAND, 7):
+            for x, y in ((ox - 2 + k, oy - 1), (ox - 2 + k, oy - 2), (ox - 2 + k, oy + 200), (ox - 2 + k, oy + 201),
+                         (ox - 1, oy - 2 + k), (ox - 2, oy - 2 + k), (ox + 200, oy - 2 + k), (ox + 201, oy - 2 + k)):
+                if shot.rgb(x, y) != band:
+                    return f"({x - ox}, {y - oy}) of the client area is {shot.rgb(x, y)}, not the window colour"
+        hole_col, hole_row = self.hole()
+        for row in range(SIDE):
+            for col in range(SIDE):
+                x, y = self.cell_origin(lay, col, row)
+                expected = WHITE if (col, row) == (hole_col, hole_row) else fill
+                for dx, dy in ((3, 3), (45, 3), (3, 45), (45, 45), (24, 46)):
+                    if shot.rgb(x + dx, y + dy) != expected:
+                        return f"cell ({col}, {row}) is {shot.rgb(x + dx, y + dy)} at ({dx}, {dy}), not {expected}"
+                for dx, dy in ((0, 24), (48, 24), (24, 0), (24, 48), (0, 0), (48, 48)):
+                    if shot.rgb(x + dx, y + dy) != BLACK:
+                        return f"cell ({col}, {row}) has no black outline at ({dx}, {dy})"
+                for dx, dy in ((49, 24), (24, 49), (49, 49)):
+                    if shot.rgb(x + dx, y + dy) != band:
+                        return f"cell ({col}, {row}) has no gap in the window colour at ({dx}, {dy})"
+                if expected == fill and not any(shot.rgb(x + dx, y + dy) == WHITE
+                                                for dx in range(15, 45) for dy in range(10, 40)):
+                    return f"tile ({col}, {row}) shows no white number"
+        return None
+
+    def wait_style(self, fill, what):
+        fault = [None]
+
+        def shown():
+            fault[0] = self.style_fault(self.s.shot(), self.layout(), fill)
+            return fault[0] is None
+        try:
+            wait_for(what, shown)
+        except Failure as error:
+            raise Failure(f"{error}: {fault[0]}") from None
+
+    def board_matches(self, shot, lay):
+        return all(self.cell_image(shot, lay, i % SIDE, i // SIDE) == self.templates[v]
+                   for i, v in enumerate(self.board))
+
+    def learn_deal(self):
+        """Checks the first deal on screen and keeps each cell's picture to recognise tiles later."""
+        self.find_window()
+        self.wait_style(AMBER, "the dealt board in the amber style")
+        shot, lay = self.s.shot(), self.layout()
+        for i, value in enumerate(self.board):
+            self.templates[value] = self.cell_image(shot, lay, i % SIDE, i // SIDE)
+        check(len(set(self.templates.values())) == CELLS, "two cells of the deal look the same")
+        self.bars = [self.bar_image(shot, lay)]
+        note(f"dealt board is the seeded deal: amber tiles, white hole at {self.hole()}, 16 distinct cells")
+        return shot
+
+    def wait_board(self, what, bar=None):
+        def shown():
+            shot, lay = self.s.shot(), self.layout()
+            if not self.board_matches(shot, lay):
+                return None
+            return bar is None or self.bar_image(shot, lay) == bar
+        wait_for(what, shown)
+
+    # ---- playing --------------------------------------------------------------------
+
+    # Where in its 50-pixel pitch a press lands: the gap right of and below a cell is still
+    # that cell's, and the corners catch an off-by-some mapping of the pointer.
+    SPOTS = ((24, 24), (0, 0), (24, 24), (49, 0), (24, 24), (0, 49), (24, 24), (49, 49))
+
+    def press_cell(self, col, row, spot=SPOTS[0]):
+        x, y = self.cell_origin(self.layout(), col, row)
+        self.s.click(x + spot[0], y + spot[1])
+
+    def move(self, col, row, seen=True):
+        hole_col, hole_row = self.hole()
+        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
+        self.board[hole_row * SIDE + hole_col] = self.board[row * SIDE + col]
+        self.board[row * SIDE + col] = HOLE
+        self.moves += 1
+        self.press_cell(col, row, self.SPOTS[self.moves % len(self.SPOTS)])
+        if seen:
+            self.see_move()
+
+    def see_move(self):
+        known = self.moves < len(self.bars)
+
+        def moved():
+            shot, lay = self.s.shot(), self.layout()
+            bar = self.bar_image(shot, lay)
+            fits = bar == self.bars[self.moves] if known else bar not in self.bars
+            return fits and self.board_matches(shot, lay) and bar
+        count = f"the count shown after {self.moves} moves before" if known else "a new count"
+        bar = wait_for(f"move {self.moves} and {count} in the menu bar", moved)
+        if not known:
+            self.bars.append(bar)
+
+    def bar_now(self):
+        return self.bars[self.moves]
+
+    def new_deal(self):
+        # The frozen clock seeds every deal alike.
+        self.board, self.moves = list(self.dealt), 0
+        self.wait_board("a new deal with the counter at 0", bar=self.bars[0])
+
+    def play_out(self):
+        """Plays the deal up to its last move, which is left to the caller."""
+        for col, row in self.solution[:-1]:
+            self.move(col, row)
+
+    def last_move(self):
+        self.move(*self.solution[-1], seen=False)
+        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
+
+    def blocked_press(self, what):
+        """A press on a tile beside the hole that must move nothing while a box is open."""
+        hole_col, hole_row = self.hole()
+        col, row = next((c, r) for c, r in ((hole_col - 1, hole_row), (hole_col + 1, hole_row),
+                                            (hole_col, hole_row - 1), (hole_col, hole_row + 1))
+                        if 0 <= c < SIDE and 0 <= r < SIDE)
+        self.press_cell(col, row)
+        # Nothing is waited for, so a late move would show up at the next check of the board.
+        time.sleep(0.3)
+        self.wait_board(f"the board unchanged after a press on it behind {what}", bar=self.bar_now())
+
+    # ---- menus ----------------------------------------------------------------------
+
+    def bar_items(self, shot, lay):
+        """Centres and left edges of the captions in the menu bar, left to right, row by row."""
+        x0, y0 = lay["x"], lay["y"]
+        lines = runs([any(shot.dark(x0 + x, y0 + y) for x in range(lay["w"])) for y in range(lay["bar"])])
+        items = []
+        for top, bottom in lines:
+            # Letters of a caption stand closer than the padding between captions.
+            cols = runs([any(shot.dark(x0 + x, y0 + y) for y in range(top, bottom + 1)) for x in range(lay["w"])],
+                        gap=6)
+            items += [{"x": x0 + (a + b) // 2, "y": y0 + (top + bottom) // 2, "left": x0 + a,
+                       "bottom": y0 + bottom} for a, b in cols]
+        return items
+
+    def open_menu(self, index, rows_expected):
+        """Opens the index-th menu of the bar, checks it is a popup under its item, returns its rows."""
+        lay = self.layout()
+
+        def plain():
+            shot = self.s.shot()
+            return shot if self.bar_image(shot, lay) == self.bar_now() else None
+        before = wait_for("the menu bar as last seen, with no item highlighted", plain)
+        items = self.bar_items(before, lay)
+        check(len(items) >= 4, f"the menu bar shows {len(items)} captions, not the three menus and the counter")
+        item = items[index]
+        known = {v.id for v in self.s.sway.views()}
+        self.s.click(item["x"], item["y"])
+        found = [None]
+
+        # What changes inside the window below the item is the popup; sway's frame round the
+        # window changes colour with the focus, so it is left out.
+        left, right, bottom = lay["x"], lay["x"] + lay["w"], lay["y"] + lay["h"]
+
+        def popup():
+            extra = [v for v in self.s.sway.views() if v.id not in known]
+            check(not extra, f"menu {index} opened as a window of its own: {extra}")
+            shot = self.s.shot()
+            changed_rows = [j for j in range(item["bottom"] + 2, bottom)
+                            if shot.region(left, j, right - left, 1) != before.region(left, j, right - left, 1)]
+            if not changed_rows:
+                return None
+            y0, y1 = changed_rows[0], changed_rows[-1]
+            changed_cols = [i for i in range(left, right)
+                            if any(shot.rgb(i, j) != before.rgb(i, j) for j in range(y0, y1 + 1, 3))]
+            x0, x1 = changed_cols[0], changed_cols[-1]
+            lines = runs([any(shot.dark(x, y) for x in range(x0 + 4, x1 - 3)) for y in range(y0 + 4, y1 - 3)])
+            found[0] = (x0, y0, x1, y1, len(lines))
+            if len(lines) != rows_expected:
+                return None
+            return x0, y0, [((x0 + x1) // 2, y0 + 4 + (a + b) // 2) for a, b in lines]
+        try:
+            x0, y0, rows = wait_for(f"a popup menu with {rows_expected} rows under menu {index}", popup)
+        except Failure as error:
+            raise Failure(f"{error}; last seen: {found[0]}") from None
+        # Under its item: from the item's left edge, less the padding, and right below the bar.
+        check(item["left"] - 12 <= x0 <= item["left"] and abs(y0 - (lay["y"] + lay["bar"])) <= 3,
+              f"menu {index} opened at ({x0}, {y0}), not under its item at ({item['left']}, {lay['y'] + lay['bar']})")
+        return rows
+
+    def choose(self, index, row, rows_expected):
+        rows = self.open_menu(index, rows_expected)
+        self.s.click(*rows[row])
+
+
+# ---- boxes --------------------------------------------------------------------------
+
+
+def open_box(session, game, title, action):
+    """Runs action, which opens a message box; checks it is a window titled title; moves it off the board."""
+    known = {v.id for v in session.sway.views()}
+    action()
+    box = session.new_view(known, f"a box titled {title}")
+    check(box.name == title, f"the box is titled {box.name!r}, not {title!r}")
+    check(box.app_id == APP_ID, f"the box's app id is {box.app_id!r}")
+    # Beside the board, so that the board behind it can be read.
+    session.sway.command(f"[con_id={box.id}] move position 0 {SCREEN_H // 2 - box.h // 2}")
+    game.refresh()
+    session.sway.command(f"[con_id={game.view.id}] move position {SCREEN_W - game.view.w - 2 * BAND} "
+                         f"{game.view.y - 25}")
+
+    def placed():
+        views = {v.id: v for v in session.sway.views()}
+        if box.id not in views or game.view.id not in views:
+            return None
+        b, g = views[box.id], views[game.view.id]
+        return (b, g) if b.x + b.w < g.x else None
+    box, game.view = wait_for("the box and the game side by side", placed)
+    return box
+
+
+def box_buttons(session, box, count):
+    """Centres of the box's count buttons, left to right: the dark runs of its lowest row."""
+    found = [None]
+
+    def drawn():
+        shot = session.shot()
+        # A default button's dark frame stands a few rows off its caption.
+        lines = runs([any(shot.dark(box.x + x, box.y + y) for x in range(box.w)) for y in range(box.h)], gap=4)
+        if not lines:
+            return None
+        top, bottom = lines[-1]
+        cols = runs([any(shot.dark(box.x + x, box.y + y) for y in range(top, bottom + 1)) for x in range(box.w)],
+                    gap=6)
+        found[0] = [(box.x + (a + b) // 2, box.y + (top + bottom) // 2) for a, b in cols]
+        return found[0] if len(found[0]) == count else None
+    try:
+        return wait_for(f"{count} buttons at the foot of the box", drawn)
+    except Failure as error:
+        raise Failure(f"{error}; found {found[0]}") from None
+
+
+def wait_closed(session, box, what):
+    wait_for(f"the box to close after {what}", lambda: box.id not in {v.id for v in session.sway.views()})
+
+
+# ---- scenarios ----------------------------------------------------------------------
+
+
+def scenario_window(session):
+    session.start_game()
+    game = Game(session)
+    view = game.find_window()
+    check(view.app_id == APP_ID, f"app id {view.app_id!r}, not the desktop entry's {APP_ID!r}")
+    check(view.name == TITLE, f"window titled {view.name!r}, not {TITLE!r}")
+    check(view.floating, "the window is tiled: sway floats only windows of a fixed size")
+    check(0 <= view.x and view.x + view.w <= SCREEN_W and 0 <= view.y and view.y + view.h <= SCREEN_H,
+          f"window {view} is not on the {SCREEN_W} x {SCREEN_H} output")
+    note(f"app id {APP_ID}, title {TITLE}, floating {view.w} x {view.h} where sway put it")
+    game.learn_deal()
+
+    for col, row in game.solution[:3]:
+        game.move(col, row)
+    note("clicks on tiles beside the hole move them and advance the counter")
+
+    # A click on the bare desktop takes the keyboard focus from the game: the menu must
+    # still open as a popup of the window, under its item.
+    session.click(SCREEN_W - 20, SCREEN_H - 20)
+    wait_for("the game to lose the focus", lambda: not [v for v in session.sway.views() if v.focused])
+    for name, row, fill in (("Классик", 1, BLACK), ("Стандарт", 2, BLUE), ("Тармик", 0, AMBER)):
+        game.choose(1, row, 3)
+        game.wait_style(fill, f"the tiles in the style {name}")
+        note(f"style {name} from the menu bar, a popup under its item, fills the tiles with {fill}")
+    game.wait_board("the same board and count back in amber", bar=game.bar_now())
+
+    # The credits: modal, answered by a click on OK, then by Escape.
+    for answer in ("click", "Escape"):
+        items = game.bar_items(session.shot(), game.layout())
+        box = open_box(session, game, TITLE, lambda: session.click(items[2]["x"], items[2]["y"]))
+        game.blocked_press("the credits")
+        check(box.id in {v.id for v in session.sway.views()}, "the credits closed on a press on the board")
+        if answer == "click":
+            session.click(*box_buttons(session, box, 1)[0])
+        else:
+            # The press on the board took the focus; a click on the box gives it back.
+            session.click(box.x + box.w // 2, box.y + 8)
+            session.key("Escape")
+        wait_closed(session, box, answer)
+        game.wait_board("the board and count unchanged after the credits", bar=game.bar_now())
+        note(f"the credits box is a window of its own, blocks the board, and closes on {answer}")
+
+    game.choose(0, 0, 2)
+    game.new_deal()
+    game.move(*game.solution[0])
+    note("Игра > Новая игра deals again and the counter restarts")
+
+    game.choose(0, 1, 2)
+    session.wait_exit("Игра > Выход")
+    session.check_quiet()
+
+
+def scenario_game(session):
+    session.start_game()
+    game = Game(session)
+    game.learn_deal()
+    for answer in ("Return", "Escape"):
+        game.play_out()
+        box = open_box(session, game, "Confirm", game.last_move)
+        game.see_move()
+        note(f"the whole game played by {game.moves} clicks, each move and count seen; the question is a window"
+             " titled Confirm")
+        box_buttons(session, box, 2)
+        game.blocked_press("the question")
+        session.click(box.x + box.w // 2, box.y + 8)
+        session.key(answer)
+        if answer == "Escape":
+            session.wait_exit("Escape (No) on the question")
+            break
+        wait_closed(session, box, answer)
+        game.new_deal()
+        note("Enter (Yes) deals a new game and the program goes on")
+    session.check_quiet()
+
+
+def scenario_close(session):
+    session.start_game()
+    game = Game(session)
+    game.learn_deal()
+    game.move(*game.solution[0])
+    # A fixed-size window keeps its size when the compositor asks for another; sway then
+    # centres it in the larger frame, where this scenario reads nothing more.
+    size = (game.view.w, game.view.h)
+    check(game.view.declared == size, f"the window declares {game.view.declared}, not its size {size}")
+    session.sway.command(f"[con_id={game.view.id}] resize set {size[0] + 100} {size[1] + 100}")
+    time.sleep(0.3)
+    game.refresh()
+    check(game.view.declared == size, f"asked to resize, the window became {game.view.declared}")
+    note("a resize request leaves the window at its fixed size")
+    app_id = APP_ID.replace(".", "\\.")
+    session.sway.command(f'[app_id="^{app_id}$"] kill')
+    session.wait_exit("the compositor's close request")
+    session.check_quiet()
+
+
+SCENARIOS = {"window": scenario_window, "game": scenario_game, "close": scenario_close}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--app", required=True, help="the mirdony executable")
+    parser.add_argument("--deal", required=True, help="the e2e_deal helper")
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    session = None
+    try:
+        session = Session(args.app, args.deal)
+        session.start_compositor()
+        SCENARIOS[args.scenario](session)
+    except Failure as error:
+        print("FAIL:", error, file=sys.stderr)
+        if session and session.sway:
+            picture = os.path.abspath(f"wayland-{args.scenario}-failure.png")
+            subprocess.run(["grim", picture], env=session.clients, capture_output=True)
+            print("screen at the failure:", picture, file=sys.stderr)
+            try:
+                print("windows:", session.sway.views(), file=sys.stderr)
+            except (OSError, Failure, ValueError) as gone:
+                print("sway's tree unreadable:", gone, file=sys.stderr)
+            if session.app:
+                print("---- program stderr ----\n" + session.stderr_text()[-3000:], file=sys.stderr)
+            print("---- compositor output ----\n" + session.sway.tail_log(), file=sys.stderr)
+        return 1
+    finally:
+        if session:
+            session.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
