@@ -498,8 +498,9 @@ class Game:
                        "bottom": y0 + bottom} for a, b in cols]
         return items
 
-    def open_menu(self, index, rows_expected):
-        """Opens the index-th menu of the bar, checks it is a popup under its item, returns its rows."""
+    def open_menu(self, index, rows_expected, key=None):
+        """Opens the index-th menu of the bar by a click on it, or by key, checks it is a popup
+        under its item, and returns the centres of its rows."""
         lay = self.layout()
 
         def plain():
@@ -510,7 +511,10 @@ class Game:
         check(len(items) >= 4, f"the menu bar shows {len(items)} captions, not the three menus and the counter")
         item = items[index]
         known = {v.id for v in self.s.sway.views()}
-        self.s.click(item["x"], item["y"])
+        if key:
+            self.s.key(key)
+        else:
+            self.s.click(item["x"], item["y"])
         found = [None]
 
         # What changes inside the window below the item is the popup; sway's frame round the
@@ -644,10 +648,17 @@ def scenario_window(session):
         game.wait_board("the board and count unchanged after the credits", bar=game.bar_now())
         note(f"the credits box is a window of its own, blocks the board, and closes on {answer}")
 
-    game.choose(0, 0, 2)
+    # From the keyboard: a press on the hole, which moves nothing, gives the window the focus;
+    # F10 opens the first menu with its first item, Новая игра, chosen by Return.
+    game.press_cell(*game.hole())
+    wait_for("the game to take the focus",
+             lambda: any(v.focused for v in session.sway.views() if v.id == game.view.id))
+    game.wait_board("the board and count unchanged by a press on the hole", bar=game.bar_now())
+    game.open_menu(0, 2, key="F10")
+    session.key("Return")
     game.new_deal()
     game.move(*game.solution[0])
-    note("Игра > Новая игра deals again and the counter restarts")
+    note("F10 opens Игра as a popup under its item; Return on Новая игра deals again, the counter at 0")
 
     game.choose(0, 1, 2)
     session.wait_exit("Игра > Выход")
