@@ -564,9 +564,10 @@ def open_box(session, game, title, action):
     check(box.app_id == APP_ID, f"the box's app id is {box.app_id!r}")
     # Beside the board, so that the board behind it can be read.
     session.sway.command(f"[con_id={box.id}] move position 0 {SCREEN_H // 2 - box.h // 2}")
+    # The game to the right edge, at about its height: a position is the frame's, title bar included.
     game.refresh()
     session.sway.command(f"[con_id={game.view.id}] move position {SCREEN_W - game.view.w - 2 * BAND} "
-                         f"{game.view.y - 25}")
+                         f"{max(0, game.view.y - 25)}")
 
     def placed():
         views = {v.id: v for v in session.sway.views()}
