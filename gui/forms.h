@@ -142,7 +142,7 @@ public:
     TForm* MainForm() const { return FMainForm; }
 
     // Shows the main form and runs the message loop until it closes or Terminate is called;
-    // then frees the forms and, but on Wayland, the platform.
+    // then frees the forms and, except on Wayland, the platform.
     void Run();
     void Terminate();
     bool Terminated() const { return FTerminated; }
