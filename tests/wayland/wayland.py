@@ -20,7 +20,9 @@ import time
 
 # Nothing of the import is written into the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(here, ".."), os.path.join(here, "..", "e2e")]
+import environment  # noqa: E402  (tests/environment.py)
 from e2e import FROZEN_CLOCK, FROZEN_SEED, Failure, check, die_with_parent, wait_for  # noqa: E402
 
 APP_ID = "org.mirdony.Mirdony"
@@ -44,18 +46,10 @@ def note(message):
     print("ok:", message, flush=True)
 
 
-def program_environment(runtime):
-    """What the game gets: the caller's environment without the desktop's and Qt's overrides."""
-    env = dict(os.environ)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-                 "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY",
-                 "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_PLUGIN_PATH",
-                 "QT_IM_MODULE", "XMODIFIERS", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
-                 "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "LANGUAGE",
-                 "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
-        env.pop(name, None)
-    # Qt warns under a locale that is not UTF-8, and this suite reads stderr.
-    env.update(LC_ALL="C.UTF-8", DBUS_SESSION_BUS_ADDRESS="disabled:", XDG_RUNTIME_DIR=runtime)
+def program_environment(runtime, display):
+    """What the game gets: the tests' clean environment, on Wayland, with its own runtime folder."""
+    env = environment.clean()
+    env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=display, XDG_RUNTIME_DIR=runtime)
     return env
 
 
@@ -237,12 +231,13 @@ class Session:
         self.clients = self.sway.client_env(self.runtime)
 
     def start_game(self):
-        env = program_environment(self.runtime)
-        env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=self.sway.socket)
+        env = program_environment(self.runtime, self.sway.socket)
         libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
         check(libs, "libfaketime is not installed")
-        # Only the wall clock is frozen: Qt's timers run on the monotonic one.
-        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", TZ="UTC")
+        # Only the wall clock is frozen: Qt's timers run on the monotonic one. File times stay
+        # real, or fontconfig finds its caches stale and rewrites them.
+        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", NO_FAKE_STAT="1",
+                   TZ="UTC")
         self.stdout = open(os.path.join(self.work, "game.out"), "w+")
         self.stderr = open(os.path.join(self.work, "game.err"), "w+")
         self.app = subprocess.Popen([self.app_path], env=env, stdin=subprocess.DEVNULL, stdout=self.stdout,
