@@ -99,15 +99,6 @@ void TFormWindow::closeEvent(QCloseEvent* event)
 
 // ---- TForm ------------------------------------------------------------------
 
-namespace {
-
-bool OnWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-}  // namespace
-
 TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable& methods)
     : TComponent(Owner), FPicture(std::make_unique<QImage>())
 {
@@ -199,8 +190,7 @@ int TForm::Top() const
 
 void TForm::SetBounds(int left, int top)
 {
-    // A Wayland client cannot place its windows: the compositor does.
-    if (!OnWayland())
+    if (ProgramPlacesWindows())
         FWindow->move(left, top);
 }
 
@@ -368,7 +358,7 @@ void TApplication::Run()
     DestroyComponents();
     // Qt 6.4's Wayland plugin can deadlock as it closes its connection (its reading thread
     // may quit holding a read it never finishes); there the platform ends with the process.
-    if (!OnWayland())
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         FOwnedApp.reset();
 }
 

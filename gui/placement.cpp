@@ -54,13 +54,12 @@ bool ManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root
     return false;
 }
 
-// A Wayland compositor places windows itself and refuses to be told.
+}  // namespace
+
 bool ProgramPlacesWindows()
 {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
-
-}  // namespace
 
 QMargins FrameExtents(QWidget* window)
 {

@@ -6,6 +6,9 @@
 class QRect;
 class QWidget;
 
+// False where the platform places windows itself and refuses to be told (Wayland).
+bool ProgramPlacesWindows();
+
 // The frame that will be drawn round a window not yet shown: on X11 what the window
 // manager says (none without one), elsewhere what the platform knows.
 QMargins FrameExtents(QWidget* window);

@@ -27,7 +27,8 @@ from e2e import FROZEN_CLOCK, FROZEN_SEED, Failure, check, die_with_parent, wait
 
 APP_ID = "org.mirdony.Mirdony"
 TITLE = 'Игра "Мирдоны"'
-SCREEN_W, SCREEN_H = 640, 480
+# Wide enough for the credits box, which keeps each line of its text whole, beside the game.
+SCREEN_W, SCREEN_H = 1024, 768
 SIDE = 4
 PITCH = 50
 CELL = 49
