@@ -1,6 +1,7 @@
 // Forms over Qt widgets, and the application object.
 #include "gui/forms.h"
 
+#include "gui/accessible_p.h"
 #include "gui/dialogs.h"
 #include "gui/forms_p.h"
 #include "gui/menubar_p.h"
@@ -69,7 +70,16 @@ void TClientWidget::MouseDown(QMouseEvent* event)
     if (buttons & Qt::LeftButton) shift |= ssLeft;
     if (buttons & Qt::RightButton) shift |= ssRight;
     if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-    const QPoint pos = event->position().toPoint();
+    Deliver(button, shift, event->position().toPoint());
+}
+
+void TClientWidget::Press(const QPoint& pos)
+{
+    Deliver(mbLeft, ssLeft, pos);
+}
+
+void TClientWidget::Deliver(TMouseButton button, TShiftState shift, const QPoint& pos)
+{
     if (FForm.OnMouseDown)
         Application->Call([&] { FForm.OnMouseDown(&FForm, button, shift, pos.x(), pos.y()); });
 }
@@ -102,7 +112,10 @@ void TFormWindow::closeEvent(QCloseEvent* event)
 TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable& methods)
     : TComponent(Owner), FPicture(std::make_unique<QImage>())
 {
-    FCanvas = std::make_unique<TCanvas>(*FPicture, Font, [this] { FWindow->Client->update(); });
+    FCanvas = std::make_unique<TCanvas>(*FPicture, Font, [this] {
+        FWindow->Client->update();
+        emit FWindow->Client->PictureChanged(false);
+    });
     Canvas = FCanvas.get();
     FWindow = std::make_unique<TFormWindow>(*this);
     SetColor(FColor);
@@ -246,8 +259,10 @@ void TForm::Paint()
 void TForm::Invalidate()
 {
     FNeedsPaint = true;
-    if (FWindow)
+    if (FWindow) {
         FWindow->Client->update();
+        emit FWindow->Client->PictureChanged(true);
+    }
 }
 
 void TForm::Show()
@@ -334,6 +349,7 @@ void TApplication::Initialize()
             (previous ? previous : qt_message_output)(message.type, context, message.text);
         }
     }
+    InstallAccessibleFactory();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     QFile version(QStringLiteral(":/VERSIONINFO"));
     if (version.open(QIODevice::ReadOnly))

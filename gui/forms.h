@@ -47,6 +47,16 @@ using TBorderIcons = unsigned;
 
 class TFormWindow;
 
+// The client area as assistive technology reads it: a table of cells Pitch pixels apart, each
+// showing a Size-pixel square. A Pitch of 0 leaves the area a plain one.
+struct TCellGrid {
+    std::string Name;
+    int Pitch = 0;
+    int Size = 0;
+};
+// The name a cell of the grid is read by.
+using TCellNameEvent = std::function<std::string(TObject* Sender, int Col, int Row)>;
+
 class TForm : public TComponent {
 public:
     // Applies the stored resource named after the class (TForm1 -> TFORM1) before the
@@ -81,6 +91,10 @@ public:
     TNotifyEvent OnShow;
     TNotifyEvent OnPaint;
     TMouseEvent OnMouseDown;
+
+    // A cell's "Press" reaches OnMouseDown as a left press at the cell's centre.
+    TCellGrid AccessibleGrid;
+    TCellNameEvent OnCellName;
 
     // Runs OnShow, then places the window for its size at that moment and shows it.
     void Show();

@@ -1,6 +1,8 @@
 // The Qt widgets behind a form: its window and its client area.
 #pragma once
 
+#include "gui/classes.h"
+
 #include <QWidget>
 
 class TForm;
@@ -8,8 +10,17 @@ class TMenuBarWidget;
 
 // Shows the picture the form keeps; a paint that follows Invalidate lets the form draw it anew.
 class TClientWidget : public QWidget {
+    Q_OBJECT
 public:
     TClientWidget(TForm& form, QWidget* parent);
+
+    TForm& Form() const { return FForm; }
+    // A left press at pos, handled as one from the mouse.
+    void Press(const QPoint& pos);
+
+signals:
+    // The picture was drawn on; whole when all of it is to be taken as new.
+    void PictureChanged(bool whole);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -18,11 +29,13 @@ protected:
 
 private:
     void MouseDown(QMouseEvent* event);
+    void Deliver(TMouseButton button, TShiftState shift, const QPoint& pos);
     TForm& FForm;
     quint64 FLastPress = 0;
 };
 
 class TFormWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit TFormWindow(TForm& form);
 

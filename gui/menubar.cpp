@@ -297,3 +297,19 @@ void TMenuBarWidget::leaveEvent(QEvent*)
     FHot = -1;
     update();
 }
+
+void TMenuBarWidget::Click(int index)
+{
+    if (index < 0 || index >= static_cast<int>(FActions.size()) || !FActions[index]->isEnabled())
+        return;
+    QMenu* menu = FActions[index]->menu();
+    if (!menu) {
+        FActions[index]->trigger();
+    } else if (FOpen == index) {
+        menu->hide();
+    } else {
+        if (FOpen >= 0)
+            FActions[FOpen]->menu()->hide();
+        OpenSubmenu(index);
+    }
+}

@@ -20,6 +20,8 @@ public:
     void SetItems(const std::vector<QAction*>& actions);
     // The keyboard's way in (F10).
     void OpenFirstSubmenu();
+    // What a left click on the item does: opens or closes its submenu, or triggers it.
+    void Click(int index);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

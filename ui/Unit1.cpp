@@ -57,6 +57,12 @@ TForm1::TForm1(TComponent* Owner)
     // Room on the menu bar for any count a game is likely to reach, so that the board
     // does not move while it is played.
     GameMoves->SetReservedCaption(MovesCaption(9999));
+    // For screen readers the board is a table of cells named by their tiles.
+    AccessibleGrid = {"Поле", CellPitch, CellPitch - 1};
+    OnCellName = [](TObject*, int col, int row) {
+        const int value = Game.Board[row * BoardSide + col];
+        return value == HoleValue ? std::string("пусто") : IntToStr(value);
+    };
 }
 
 void TForm1::FormShow(TObject*)
