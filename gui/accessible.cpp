@@ -62,11 +62,12 @@ private:
     std::vector<QAccessible::Id> FIds;
 };
 
-// ---- menu bar -------------------------------------------------------------------
+// ---- menus --------------------------------------------------------------------
 
+// An item of the menu bar or of a submenu; owner is the widget that shows it.
 class TAccessibleMenuItem : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    TAccessibleMenuItem(TMenuBarWidget* bar, QAction* action) : FBar(bar), FAction(action), FName(Name()) {}
+    TAccessibleMenuItem(QWidget* owner, QAction* action) : FOwner(owner), FAction(action), FName(Name()) {}
 
     QAction* Action() const { return FAction; }
     // True when the caption read now differs from the one read before.
@@ -79,10 +80,10 @@ public:
         return true;
     }
 
-    bool isValid() const override { return FBar && FAction; }
+    bool isValid() const override { return FOwner && FAction; }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return FBar ? FBar->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FBar); }
+    QWindow* window() const override { return FOwner ? FOwner->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FOwner); }
     int childCount() const override { return FAction && FAction->menu() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override
     {
@@ -101,11 +102,18 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
-        const int index = Index();
-        if (index < 0)
+        if (!isValid())
             return {};
-        const std::vector<QRect> rects = FBar->ItemRects();
-        return index < static_cast<int>(rects.size()) ? rects[index].translated(FBar->mapToGlobal(QPoint(0, 0))) : QRect();
+        QRect local;
+        if (auto* bar = qobject_cast<TMenuBarWidget*>(FOwner)) {
+            const std::vector<QRect> rects = bar->ItemRects();
+            const qsizetype index = bar->actions().indexOf(FAction);
+            if (index >= 0 && index < static_cast<qsizetype>(rects.size()))
+                local = rects[index];
+        } else if (auto* menu = qobject_cast<QMenu*>(FOwner)) {
+            local = menu->actionGeometry(FAction);
+        }
+        return local.isNull() ? local : local.translated(FOwner->mapToGlobal(QPoint(0, 0)));
     }
     QAccessible::Role role() const override
     {
@@ -116,9 +124,10 @@ public:
         QAccessible::State state;
         if (!isValid())
             return state;
-        state.invisible = !FBar->isVisible() || !FAction->isVisible();
+        state.invisible = !FOwner->isVisible() || !FAction->isVisible();
         state.disabled = !FAction->isEnabled();
-        state.hasPopup = FAction->menu() != nullptr;
+        if (auto* menu = qobject_cast<QMenu*>(FOwner))
+            state.focused = menu->activeAction() == FAction;
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -134,61 +143,76 @@ public:
     }
     void doAction(const QString& name) override
     {
-        if (!actionNames().contains(name))
+        if (!isValid() || !actionNames().contains(name))
             return;
         // Queued, so that the call from the bus returns before a modal box opens.
-        QPointer<TMenuBarWidget> bar = FBar;
+        QPointer<QWidget> owner = FOwner;
         QPointer<QAction> action = FAction;
         QMetaObject::invokeMethod(
-            FBar,
-            [bar, action] {
-                if (bar && action && !Blocked(bar))
-                    bar->Click(static_cast<int>(bar->actions().indexOf(action)));
+            FOwner,
+            [owner, action] {
+                if (owner && action && !Blocked(owner))
+                    Click(owner, action);
             },
             Qt::QueuedConnection);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    QString Name() const { return FAction ? WithoutMnemonic(FAction->text()) : QString(); }
-    int Index() const { return isValid() ? static_cast<int>(FBar->actions().indexOf(FAction)) : -1; }
+    // What a left click on the item does where it is shown.
+    static void Click(QWidget* owner, QAction* action)
+    {
+        if (auto* bar = qobject_cast<TMenuBarWidget*>(owner)) {
+            bar->Click(static_cast<int>(bar->actions().indexOf(action)));
+        } else if (auto* menu = qobject_cast<QMenu*>(owner)) {
+            if (action->menu()) {
+                menu->setActiveAction(action);
+            } else if (action->isEnabled()) {
+                menu->hide();
+                action->trigger();
+            }
+        }
+    }
 
-    QPointer<TMenuBarWidget> FBar;
+    QString Name() const { return FAction ? WithoutMnemonic(FAction->text()) : QString(); }
+
+    QPointer<QWidget> FOwner;
     QPointer<QAction> FAction;
     QString FName;
 };
 
-class TAccessibleMenuBar;
+class TAccessibleMenu;
 
-// Sees the bar's actions change, come and go.
-class TBarWatch : public QObject {
+// Sees the actions of a menu change, come and go.
+class TMenuWatch : public QObject {
 public:
-    explicit TBarWatch(TAccessibleMenuBar& iface) : FInterface(iface) {}
+    explicit TMenuWatch(TAccessibleMenu& iface) : FInterface(iface) {}
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TAccessibleMenuBar& FInterface;
+    TAccessibleMenu& FInterface;
 };
 
-class TAccessibleMenuBar : public QAccessibleWidget {
+// The menu bar, or a submenu: one item per action, in order.
+class TAccessibleMenu : public QAccessibleWidget {
 public:
-    explicit TAccessibleMenuBar(TMenuBarWidget* bar)
-        : QAccessibleWidget(bar, QAccessible::MenuBar), FWatch(std::make_unique<TBarWatch>(*this))
+    TAccessibleMenu(QWidget* widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role), FWatch(std::make_unique<TMenuWatch>(*this))
     {
-        bar->installEventFilter(FWatch.get());
+        widget->installEventFilter(FWatch.get());
     }
 
-    int childCount() const override { return static_cast<int>(Bar()->actions().size()); }
+    int childCount() const override { return static_cast<int>(widget()->actions().size()); }
     QAccessibleInterface* child(int index) const override
     {
-        const QList<QAction*> actions = Bar()->actions();
+        const QList<QAction*> actions = widget()->actions();
         return index >= 0 && index < actions.size() ? Item(actions[index]) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         for (TAccessibleMenuItem* item : FItems)
             if (item == child)
-                return static_cast<int>(Bar()->actions().indexOf(item->Action()));
+                return static_cast<int>(widget()->actions().indexOf(item->Action()));
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
@@ -207,35 +231,34 @@ public:
     }
     void ActionsChanged()
     {
-        // Items are made again on demand; the old ones go with their actions' places.
+        // The items are made again when next asked for.
         FItems.clear();
         FOwned.Clear();
         Announce(this, QAccessible::ObjectReorder);
     }
 
 protected:
-    ~TAccessibleMenuBar() override = default;
+    ~TAccessibleMenu() override = default;
 
-private:
-    TMenuBarWidget* Bar() const { return static_cast<TMenuBarWidget*>(widget()); }
     TAccessibleMenuItem* Item(QAction* action) const
     {
         for (TAccessibleMenuItem* item : FItems)
             if (item->Action() == action)
                 return item;
-        auto* item = new TAccessibleMenuItem(Bar(), action);
+        auto* item = new TAccessibleMenuItem(widget(), action);
         FItems.push_back(item);
         FOwned.Add(item);
         return item;
     }
 
+private:
     mutable std::vector<TAccessibleMenuItem*> FItems;
     mutable TOwnedInterfaces FOwned;
-    // Last, so that it goes first; the bar forgets a filter that is gone.
-    std::unique_ptr<TBarWatch> FWatch;
+    // Last, so that it goes first; a widget forgets a filter that is gone.
+    std::unique_ptr<TMenuWatch> FWatch;
 };
 
-bool TBarWatch::eventFilter(QObject*, QEvent* event)
+bool TMenuWatch::eventFilter(QObject*, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::ActionChanged:
@@ -250,6 +273,34 @@ bool TBarWatch::eventFilter(QObject*, QEvent* event)
     }
     return false;
 }
+
+// A submenu belongs to the item that opens it, also on the bus.
+class TAccessiblePopup : public TAccessibleMenu {
+public:
+    explicit TAccessiblePopup(QMenu* menu) : TAccessibleMenu(menu, QAccessible::PopupMenu) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = TAccessibleMenu::text(t);
+        return text.isEmpty() && t == QAccessible::Name ? widget()->windowTitle() : text;
+    }
+    QAccessibleInterface* parent() const override
+    {
+        QAction* opener = static_cast<QMenu*>(widget())->menuAction();
+        for (QObject* shown : opener ? opener->associatedObjects() : QList<QObject*>()) {
+            if (!qobject_cast<TMenuBarWidget*>(shown) && !qobject_cast<QMenu*>(shown))
+                continue;
+            QAccessibleInterface* owner = QAccessible::queryAccessibleInterface(shown);
+            for (int i = 0; owner && i < owner->childCount(); ++i)
+                if (auto* item = dynamic_cast<TAccessibleMenuItem*>(owner->child(i)); item && item->Action() == opener)
+                    return item;
+        }
+        return TAccessibleMenu::parent();
+    }
+
+protected:
+    ~TAccessiblePopup() override = default;
+};
 
 // ---- client grid ---------------------------------------------------------------
 
@@ -517,7 +568,9 @@ QAccessibleInterface* Factory(const QString& key, QObject* object)
     if (key == QLatin1String("TFormWindow"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     if (key == QLatin1String("TMenuBarWidget"))
-        return new TAccessibleMenuBar(static_cast<TMenuBarWidget*>(object));
+        return new TAccessibleMenu(static_cast<QWidget*>(object), QAccessible::MenuBar);
+    if (key == QLatin1String("TPopupMenu"))
+        return new TAccessiblePopup(static_cast<QMenu*>(object));
     if (key == QLatin1String("TClientWidget")) {
         auto* client = static_cast<TClientWidget*>(object);
         if (client->Form().AccessibleGrid.Pitch > 0)

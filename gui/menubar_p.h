@@ -1,6 +1,7 @@
 // A menu bar that wraps its items onto further rows instead of hiding them.
 #pragma once
 
+#include <QMenu>
 #include <QRect>
 #include <QWidget>
 
@@ -62,4 +63,12 @@ private:
     int FOpen = -1;
     // The press that closed a submenu over its own item must not reopen it.
     int FSwallow = -1;
+};
+
+// A submenu opened from the bar: a class of its own, so that its accessible interface can
+// name the item it opens from.
+class TPopupMenu : public QMenu {
+    Q_OBJECT
+public:
+    using QMenu::QMenu;
 };

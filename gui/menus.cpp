@@ -55,7 +55,7 @@ void TMenuItem::SetReservedCaption(const std::string& caption)
 void TMenuItem::Add(TMenuItem* item)
 {
     if (!FSubmenu) {
-        FSubmenu = std::make_unique<QMenu>();
+        FSubmenu = std::make_unique<TPopupMenu>();
         FAction->setMenu(FSubmenu.get());
         // A popup without a parent widget has no window to belong to, and Wayland then
         // maps it as a window of its own; so it belongs to the window that opens it.
