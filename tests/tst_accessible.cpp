@@ -1,0 +1,518 @@
+// What assistive technology reads and does through Qt's accessible interfaces of the window.
+#include "tests/windowfixture.h"
+
+#include <QAccessible>
+#include <QMenu>
+#include <QMenuBar>
+
+#ifdef MIRDONY_QPA_PRIVATE
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#endif
+
+#include <vector>
+
+namespace {
+
+QAccessibleInterface* Iface(QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QAccessibleInterface* Window()
+{
+    return Iface(Form1->Handle());
+}
+
+QAccessibleInterface* ChildOfRole(QAccessibleInterface* parent, QAccessible::Role role)
+{
+    for (int i = 0; parent && i < parent->childCount(); ++i)
+        if (parent->child(i)->role() == role)
+            return parent->child(i);
+    return nullptr;
+}
+
+QAccessibleInterface* Bar()
+{
+    return ChildOfRole(Window(), QAccessible::MenuBar);
+}
+
+QAccessibleInterface* Board()
+{
+    return ChildOfRole(Window(), QAccessible::Table);
+}
+
+QAccessibleInterface* BarItem(const QString& name)
+{
+    QAccessibleInterface* bar = Bar();
+    for (int i = 0; bar && i < bar->childCount(); ++i)
+        if (bar->child(i)->text(QAccessible::Name) == name)
+            return bar->child(i);
+    return nullptr;
+}
+
+QStringList Actions(QAccessibleInterface* iface)
+{
+    return iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList();
+}
+
+// One line per node, indented by depth: role, name, actions and the number of children. Each
+// child must name its parent, and the parent must find the child where it stands.
+void Describe(QAccessibleInterface* iface, int depth, QStringList& lines, QStringList& faults)
+{
+    lines << QStringLiteral("%1%2 '%3' [%4] %5")
+                 .arg(QString(depth * 2, u' '))
+                 .arg(int(iface->role()))
+                 .arg(iface->text(QAccessible::Name))
+                 .arg(Actions(iface).join(','))
+                 .arg(iface->childCount());
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (!child || !child->isValid()) {
+            faults << QStringLiteral("child %1 of '%2' is missing").arg(i).arg(iface->text(QAccessible::Name));
+            continue;
+        }
+        if (child->parent() != iface)
+            faults << QStringLiteral("'%1' does not name '%2' as its parent")
+                          .arg(child->text(QAccessible::Name), iface->text(QAccessible::Name));
+        if (iface->indexOfChild(child) != i)
+            faults << QStringLiteral("'%1' is not found at %2").arg(child->text(QAccessible::Name)).arg(i);
+        Describe(child, depth + 1, lines, faults);
+    }
+}
+
+std::vector<QAccessibleInterface*> Descendants(QAccessibleInterface* iface)
+{
+    std::vector<QAccessibleInterface*> all;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        all.push_back(iface->child(i));
+        const std::vector<QAccessibleInterface*> below = Descendants(iface->child(i));
+        all.insert(all.end(), below.begin(), below.end());
+    }
+    return all;
+}
+
+// Every interface under iface, by id.
+void CollectIds(QAccessibleInterface* iface, std::vector<QAccessible::Id>& ids)
+{
+    ids.push_back(QAccessible::uniqueId(iface));
+    for (int i = 0; i < iface->childCount(); ++i)
+        CollectIds(iface->child(i), ids);
+}
+
+// Name changes as the bus would hear of them.
+struct TNameChange {
+    QAccessible::Role role;
+    QString name;
+};
+std::vector<TNameChange> NameChanges;
+
+void RecordNameChange(QAccessibleEvent* event)
+{
+    if (event->type() != QAccessible::NameChanged)
+        return;
+    if (QAccessibleInterface* iface = event->accessibleInterface())
+        NameChanges.push_back({iface->role(), iface->text(QAccessible::Name)});
+}
+
+QStringList ChangedNames(QAccessible::Role role)
+{
+    QStringList names;
+    for (const TNameChange& change : NameChanges)
+        if (change.role == role)
+            names << change.name;
+    return names;
+}
+
+// The menu tree of the game rebuilt on a stock QMenuBar, with actions of its own.
+void FillStockBar(QMenuBar& bar)
+{
+    TMainMenu* menu = Form1->Menu();
+    for (int i = 0; i < menu->Count(); ++i) {
+        TMenuItem* item = menu->Items(i);
+        const QString caption = QString::fromStdString(item->Caption());
+        if (item->Count() == 0) {
+            bar.addAction(caption);
+            continue;
+        }
+        QMenu* sub = bar.addMenu(caption);
+        for (int j = 0; j < item->Count(); ++j)
+            sub->addAction(QString::fromStdString(item->Items(j)->Caption()));
+    }
+}
+
+// Qt sends accessibility events only while assistive technology listens; the offscreen
+// platform has none, so the test plays that part, as Qt's own tests do.
+bool SetAccessibilityActive(bool active)
+{
+#ifdef MIRDONY_QPA_PRIVATE
+    if (QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+        platform->setActive(active);
+        return QAccessible::isActive() == active;
+    }
+#endif
+    Q_UNUSED(active);
+    return false;
+}
+
+void Press(QAccessibleInterface* iface)
+{
+    QVERIFY(iface && iface->actionInterface());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+}  // namespace
+
+class TestAccessible : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void windowHoldsBarAndBoard();
+    void menuBarReadsAsAStockMenuBar();
+    void itemExtentsAreWhereItemsAreDrawn_data();
+    void itemExtentsAreWhereItemsAreDrawn();
+    void boardIsATable();
+    void cellPress_data();
+    void cellPress();
+    void nameChanges_data();
+    void nameChanges();
+    void boxOpensAfterTheCallReturns_data();
+    void boxOpensAfterTheCallReturns();
+    void boxesOnTheBus_data();
+    void boxesOnTheBus();
+    void noInterfaceOutlivesItsWidget();
+};
+
+void TestAccessible::init()
+{
+    CreateGameWindow();
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    NameChanges.clear();
+}
+
+void TestAccessible::cleanup()
+{
+    QAccessible::installUpdateHandler(nullptr);
+    SetAccessibilityActive(false);
+    delete Form1;
+    Form1 = nullptr;
+}
+
+void TestAccessible::windowHoldsBarAndBoard()
+{
+    QAccessibleInterface* window = Window();
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QString("Игра \"Мирдоны\""));
+    QCOMPARE(window->childCount(), 2);
+    QCOMPARE(window->child(0)->role(), QAccessible::MenuBar);
+    QCOMPARE(window->child(1)->role(), QAccessible::Table);
+    QCOMPARE(window->child(1)->text(QAccessible::Name), QString("Поле"));
+    QCOMPARE(window->child(0)->parent(), window);
+    QCOMPARE(window->child(1)->parent(), window);
+}
+
+void TestAccessible::menuBarReadsAsAStockMenuBar()
+{
+    QWidget host;
+    QMenuBar stock(&host);
+    FillStockBar(stock);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    QStringList ours, theirs, faults, stockFaults;
+    Describe(Bar(), 0, ours, faults);
+    Describe(Iface(&stock), 0, theirs, stockFaults);
+    QVERIFY2(stockFaults.isEmpty(), qPrintable(stockFaults.join('\n')));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    QCOMPARE(ours, theirs);
+    // Read at the names the player sees.
+    QCOMPARE(ours.value(1), QStringLiteral("  %1 'Игра' [ShowMenu] 1").arg(int(QAccessible::MenuItem)));
+    QVERIFY(ours.last().contains("'Ходов: 0' [Press] 0"));
+}
+
+void TestAccessible::itemExtentsAreWhereItemsAreDrawn_data()
+{
+    QTest::addColumn<int>("clientWidth");
+    QTest::addColumn<bool>("wraps");
+    QTest::newRow("one row") << 200 << false;
+    QTest::newRow("wrapped onto rows") << 60 << true;
+}
+
+void TestAccessible::itemExtentsAreWhereItemsAreDrawn()
+{
+    QFETCH(int, clientWidth);
+    QFETCH(bool, wraps);
+    Form1->SetClientWidth(clientWidth);
+    QApplication::processEvents();
+    QWidget* barWidget = Form1->Handle()->findChild<QWidget*>(QStringLiteral("MenuBar"));
+    const QRect barOnScreen(barWidget->mapToGlobal(QPoint(0, 0)), barWidget->size());
+
+    QAccessibleInterface* bar = Bar();
+    QCOMPARE(bar->rect(), barOnScreen);
+    std::vector<QRect> seen;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* item = bar->child(i);
+        const QString name = item->text(QAccessible::Name);
+        const QRect extents = item->rect();
+        QVERIFY2(!item->state().invisible, qPrintable(name));
+        QVERIFY2(barOnScreen.contains(extents), qPrintable(name));
+        for (const QRect& other : seen)
+            QVERIFY2(!other.intersects(extents), qPrintable(name + " overlaps an item before it"));
+        seen.push_back(extents);
+        QCOMPARE(bar->childAt(extents.center().x(), extents.center().y()), item);
+
+        // A click at the middle of the extents reaches this item and no other.
+        QAction* action = MenuAction(name == "Игра" ? "NGame" : name == "Cтиль" ? "NStyle" : name == "???" ? "NAbout" : "GameMoves");
+        QSignalSpy triggered(action, &QAction::triggered);
+        std::shared_ptr<TBoxSeen> box;
+        if (name == "???")
+            box = AnswerNextBox(ClickButton("OK"));
+        QTest::mouseClick(barWidget, Qt::LeftButton, {}, barWidget->mapFromGlobal(extents.center()));
+        if (QMenu* menu = action->menu()) {
+            QVERIFY2(menu->isVisible(), qPrintable(name + ": its submenu did not open"));
+            QCOMPARE(Iface(menu)->state().invisible, false);
+            menu->hide();
+        } else {
+            QCOMPARE(triggered.count(), 1);
+        }
+        if (box)
+            QVERIFY(box->shown);
+    }
+    const bool rows = std::any_of(seen.begin(), seen.end(), [&](const QRect& r) { return r.top() > seen[0].top(); });
+    QCOMPARE(rows, wraps);
+}
+
+void TestAccessible::boardIsATable()
+{
+    SetGame("1234/5.67/89ab/cdef");
+    QAccessibleInterface* board = Board();
+    QAccessibleTableInterface* table = board->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->columnCount(), 4);
+    QCOMPARE(board->childCount(), 16);
+
+    const QImage picture = ClientPicture();
+    const QStringList names = {"1", "2", "3", "4", "5", "пусто", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"};
+    const QPoint origin = ClientArea()->mapToGlobal(QPoint(0, 0));
+    for (int i = 0; i < 16; ++i) {
+        QAccessibleInterface* cell = board->child(i);
+        const int row = i / 4, col = i % 4;
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(cell->text(QAccessible::Name), names[i]);
+        QCOMPARE(table->cellAt(row, col), cell);
+        QCOMPARE(cell->tableCellInterface()->rowIndex(), row);
+        QCOMPARE(cell->tableCellInterface()->columnIndex(), col);
+        QCOMPARE(cell->tableCellInterface()->table(), board);
+        QCOMPARE(Actions(cell), QStringList({"Press"}));
+        QVERIFY(!cell->state().invisible);
+        // The extents frame the drawn square: its outline runs along their edges, and the
+        // pixel past them is the gap in the window colour.
+        const QRect square = cell->rect().translated(-origin);
+        QCOMPARE(square.size(), QSize(49, 49));
+        QCOMPARE(picture.pixel(square.topLeft()), Rgb(clBlack));
+        QCOMPARE(picture.pixel(square.bottomRight()), Rgb(clBlack));
+        QCOMPARE(picture.pixel(square.bottomRight() + QPoint(1, 1)), Rgb(clMenu));
+        QCOMPARE(board->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
+    }
+}
+
+void TestAccessible::cellPress_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("after");
+    // The hole is at column 1, row 1.
+    const QString unchanged = "1234/5.67/89ab/cdef";
+    QTest::newRow("left of the hole") << 0 << 1 << "1234/.567/89ab/cdef";
+    QTest::newRow("below the hole") << 1 << 2 << "1234/5967/8.ab/cdef";
+    QTest::newRow("the hole itself") << 1 << 1 << unchanged;
+    QTest::newRow("a diagonal neighbour") << 2 << 2 << unchanged;
+    QTest::newRow("two away in the row") << 3 << 1 << unchanged;
+}
+
+void TestAccessible::cellPress()
+{
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(QString, after);
+    SetGame("1234/5.67/89ab/cdef", 4);
+    QAccessibleInterface* cell = Board()->tableInterface()->cellAt(row, col);
+    Press(cell);
+    // The press waits for the loop, as a real one would.
+    QCOMPARE(RowsOf(Game), std::string("1234/5.67/89ab/cdef"));
+    QApplication::processEvents();
+    QCOMPARE(QString::fromStdString(RowsOf(Game)), after);
+    const int moves = after == "1234/5.67/89ab/cdef" ? 4 : 5;
+    QCOMPARE(Game.MoveCount, moves);
+    QCOMPARE(BarItem(QString::fromStdString(MovesCaption(moves)))->role(), QAccessible::MenuItem);
+    // A moved tile is read at its new place.
+    if (moves == 5)
+        QCOMPARE(cell->text(QAccessible::Name), QString("пусто"));
+}
+
+void TestAccessible::nameChanges_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QStringList>("counter");
+    QTest::newRow("a move") << "press 0,1" << QStringList({"пусто", "5"}) << QStringList({"Ходов: 4"});
+    QTest::newRow("a press that moves nothing") << "press 0,0" << QStringList() << QStringList();
+    QTest::newRow("a right press") << "right 0,1" << QStringList() << QStringList();
+    QTest::newRow("the counter only") << "caption" << QStringList() << QStringList({"Ходов: 9"});
+    // A style changes no name but the whole table is read again.
+    QTest::newRow("a style") << "NKlassik" << QStringList({"1", "2", "3", "4", "5", "пусто", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"})
+                             << QStringList();
+}
+
+void TestAccessible::nameChanges()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, counter);
+    SetGame("1234/5.67/89ab/cdef", 3);
+    // The bus hears only of interfaces that were asked for, as a screen reader asks.
+    std::vector<QAccessible::Id> ids;
+    CollectIds(Window(), ids);
+    QApplication::processEvents();
+    if (!SetAccessibilityActive(true))
+        QSKIP("Qt's private headers (qt6-base-private-dev) are needed to hear the events");
+    QAccessible::installUpdateHandler(RecordNameChange);
+    if (what.startsWith("press") || what.startsWith("right")) {
+        const QStringList at = what.section(' ', 1).split(',');
+        Press(CellCentre(at[0].toInt(), at[1].toInt()), what.startsWith("right") ? Qt::RightButton : Qt::LeftButton);
+    } else if (what == "caption") {
+        Form1->GameMoves->SetCaption(MovesCaption(9));
+    } else {
+        MenuAction(what.toLatin1())->trigger();
+    }
+    QApplication::processEvents();
+    QAccessible::installUpdateHandler(nullptr);
+    QCOMPARE(ChangedNames(QAccessible::Cell), cells);
+    QCOMPARE(ChangedNames(QAccessible::MenuItem), counter);
+}
+
+void TestAccessible::boxOpensAfterTheCallReturns_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("the solving move") << "cell" << "Confirm";
+    QTest::newRow("???") << "???" << "Игра \"Мирдоны\"";
+}
+
+void TestAccessible::boxOpensAfterTheCallReturns()
+{
+    QFETCH(QString, press);
+    QFETCH(QString, title);
+    SetGame("1234/5678/9abc/de.f", 6);
+    QAccessibleInterface* target = press == "cell" ? Board()->tableInterface()->cellAt(3, 3) : BarItem(press);
+    // A box run inside the call would be answered here while the call still waits.
+    bool inCall = true;
+    bool openedInCall = false;
+    const auto answer = ClickButton(press == "cell" ? "&Yes" : "OK");
+    auto box = AnswerNextBox([&](QMessageBox* open) {
+        openedInCall = inCall;
+        answer(open);
+    });
+    Press(target);
+    inCall = false;
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(Game.MoveCount, 6);
+    QTRY_VERIFY(box->shown);
+    QVERIFY(!openedInCall);
+    QCOMPARE(box->title, title);
+}
+
+void TestAccessible::boxesOnTheBus_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("the question, Yes") << "cell" << "Confirm" << QStringList({"Yes", "No"}) << "Yes" << false;
+    QTest::newRow("the question, No") << "cell" << "Confirm" << QStringList({"Yes", "No"}) << "No" << true;
+    QTest::newRow("the credits") << "???" << "Игра \"Мирдоны\"" << QStringList({"OK"}) << "OK" << false;
+}
+
+void TestAccessible::boxesOnTheBus()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, answer);
+    QFETCH(bool, ends);
+    delete Form1;
+    CreateMainWindow();
+    QString seenTitle, seenText;
+    QStringList seenButtons;
+    QAccessible::Role role = QAccessible::NoRole;
+    std::string rowsAfter;
+    const bool ended = RunProgram([&] {
+        SetGame("1234/5678/9abc/de.f", 6);
+        // Read and answered through the box's accessible interfaces alone.
+        auto box = AnswerNextBox([&](QMessageBox* open) {
+            QAccessibleInterface* iface = Iface(open);
+            role = iface->role();
+            seenTitle = iface->text(QAccessible::Name);
+            QAccessibleInterface* press = nullptr;
+            for (QAccessibleInterface* child : Descendants(iface)) {
+                if (child->role() == QAccessible::StaticText && child->text(QAccessible::Name) == open->text())
+                    seenText = child->text(QAccessible::Name);
+                if (child->role() != QAccessible::PushButton || !Actions(child).contains("Press"))
+                    continue;
+                seenButtons << child->text(QAccessible::Name);
+                if (child->text(QAccessible::Name) == answer)
+                    press = child;
+            }
+            if (press)
+                press->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            else
+                open->reject();
+        });
+        Press(opener == "cell" ? Board()->tableInterface()->cellAt(3, 3) : BarItem(opener));
+        QTRY_VERIFY(box->shown);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        rowsAfter = RowsOf(Game);
+    });
+    QCOMPARE(seenTitle, title);
+    QVERIFY(role == QAccessible::Dialog || role == QAccessible::AlertMessage);
+    QVERIFY2(!seenText.isEmpty(), "the box's text is no label of its own");
+    QCOMPARE(seenButtons, buttons);
+    QCOMPARE(ended, ends);
+    if (opener == "???")
+        QCOMPARE(rowsAfter, std::string("1234/5678/9abc/de.f"));
+    else if (!ends)
+        QVERIFY(IsDealtBoard(Game) && Game.MoveCount == 0);
+}
+
+void TestAccessible::noInterfaceOutlivesItsWidget()
+{
+    SetGame("1234/5.67/89ab/cdef");
+    std::vector<QAccessible::Id> ids;
+    CollectIds(Window(), ids);
+    // The window, the bar, 4 items, 2 submenus with 5 items, the board and 16 cells.
+    QCOMPARE(ids.size(), std::size_t(30));
+
+    // A narrower grid has fewer cells, each read at its new place; none of the old ones is left.
+    Form1->SetClientWidth(100);
+    QCOMPARE(Board()->childCount(), 8);
+    for (QAccessible::Id id : ids)
+        if (QAccessibleInterface* iface = QAccessible::accessibleInterface(id))
+            QVERIFY(iface->role() != QAccessible::Cell);
+    QCOMPARE(Board()->tableInterface()->cellAt(1, 0)->text(QAccessible::Name), QString("5"));
+    Form1->SetClientWidth(200);
+    CollectIds(Window(), ids);
+
+    delete Form1;
+    Form1 = nullptr;
+    for (QAccessible::Id id : ids)
+        QVERIFY2(!QAccessible::accessibleInterface(id), qPrintable(QString::number(id)));
+}
+
+QTEST_MAIN(TestAccessible)
+#include "tst_accessible.moc"
