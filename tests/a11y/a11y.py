@@ -1,0 +1,485 @@
+#!/usr/bin/python3
+# Reads and plays the built game over the AT-SPI accessibility bus alone, as a screen reader does.
+import argparse
+import glob
+import os
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from e2e import FROZEN_CLOCK, FROZEN_SEED, Failure, Shot, check, die_with_parent, note, wait_for  # noqa: E402
+
+SCREEN = "640x480x24"
+TITLE = 'Игра "Мирдоны"'
+HOLE_NAME = "пусто"
+SIDE = 4
+HOLE = 16
+AMBER = (255, 204, 102)
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+# A call from the bus that does not come back within this fails instead of hanging.
+CALL_TIMEOUT_MS = 5000
+
+
+def test_env(folder):
+    """What every process of the run sees: no desktop, theme, scaling or outside bus; our own folders."""
+    env = dict(os.environ)
+    for name in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                 "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
+                 "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
+                 "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY"):
+        env.pop(name, None)
+    home = os.path.join(folder, "home")
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(home, exist_ok=True)
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env.update(HOME=home, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", QT_QPA_PLATFORM="xcb")
+    return env
+
+
+def start_xvfb(env, log):
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp",
+                             "-noreset"], pass_fds=(write_end,), env=env, stdout=log, stderr=log,
+                            preexec_fn=die_with_parent)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 10
+    while not number.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        check(left > 0 and select.select([read_end], [], [], left)[0], "Xvfb did not report a display")
+        chunk = os.read(read_end, 16)
+        check(chunk, "Xvfb exited before reporting a display")
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
+# ---- on the bus ---------------------------------------------------------------------------
+
+class Bus:
+    """The game under test and what pyatspi sees of it."""
+
+    def __init__(self, app, deal_helper, log):
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi, GLib
+        import pyatspi
+        self.Atspi, self.GLib, self.pyatspi = Atspi, GLib, pyatspi
+        Atspi.set_timeout(CALL_TIMEOUT_MS, 3 * CALL_TIMEOUT_MS)
+        self.app_path, self.log, self.proc, self.app = app, log, None, None
+        done = subprocess.run([deal_helper, str(FROZEN_SEED)], capture_output=True, text=True, check=True)
+        lines = dict(line.split(" ", 1) for line in done.stdout.splitlines())
+        self.dealt = [int(v) for v in lines["board"].split()]
+        self.solution = [tuple(map(int, c.split(","))) for c in lines["clicks"].split()]
+        self.board = list(self.dealt)
+        self.moves = 0
+        # Name changes heard, by the path of their source. Listening from before the game
+        # starts, so that Qt knows at its start that someone listens.
+        self.heard = []
+        self.listener = Atspi.EventListener.new(lambda event: self.heard.append(event.source.path))
+        self.listener.register("object:property-change:accessible-name")
+
+    def start_game(self):
+        env = dict(os.environ)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
+        check(libs, "libfaketime is not installed")
+        # Only the wall clock is frozen: Qt's timers run on the monotonic one.
+        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", TZ="UTC")
+        self.proc = subprocess.Popen([self.app_path], env=env, stdout=self.log, stderr=self.log,
+                                     preexec_fn=die_with_parent)
+
+    def alive(self):
+        if self.proc and self.proc.poll() is not None:
+            raise Failure(f"the program exited with status {self.proc.returncode}")
+        return True
+
+    def pump(self):
+        context = self.GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    def wait(self, what, probe, timeout=10.0):
+        def step():
+            self.alive()
+            self.pump()
+            return probe()
+        return wait_for(what, step, timeout)
+
+    # ---- reading ------------------------------------------------------------------
+
+    def frame(self):
+        def found():
+            desktop = self.pyatspi.Registry.getDesktop(0)
+            for app in children(desktop):
+                for window in children(app):
+                    if window.getRoleName() == "frame" and window.name == TITLE:
+                        self.app = app
+                        # Every read goes to the program, never to a copy kept here.
+                        app.set_cache_mask(self.Atspi.Cache.NONE)
+                        return window
+            return None
+        return self.wait(f"a frame named {TITLE} on the bus", found)
+
+    def parts(self):
+        frame = self.frame()
+        kids = children(frame)
+        check([k.getRoleName() for k in kids] == ["menu bar", "table"],
+              f"the frame holds {[k.getRoleName() for k in kids]}, not the menu bar and the table")
+        return frame, kids[0], kids[1]
+
+    def item(self, bar, name):
+        for item in children(bar):
+            if item.name == name:
+                return item
+        raise Failure(f"no item {name} in the menu bar, only {[i.name for i in children(bar)]}")
+
+    def submenu_item(self, bar, menu, name):
+        popup = children(self.item(bar, menu))[0]
+        for item in children(popup):
+            if item.name == name:
+                return popup, item
+        raise Failure(f"no item {name} under {menu}")
+
+    def cell(self, table, col, row):
+        return table.queryTable().getAccessibleAt(row, col)
+
+    def names(self, table):
+        return [c.name for c in children(table)]
+
+    def expected_names(self):
+        return [HOLE_NAME if v == HOLE else str(v) for v in self.board]
+
+    def dialog(self, title):
+        def found():
+            for window in children(self.app):
+                if window.getRoleName() in ("dialog", "alert") and window.name == title and showing(window):
+                    return window
+            return None
+        return self.wait(f"a box titled {title} on the bus", found)
+
+    def wait_closed(self, window, what):
+        def gone():
+            try:
+                return not showing(window) or window.path not in [w.path for w in children(self.app)]
+            except Exception:
+                return True
+        self.wait(f"{what} to close", gone)
+
+    def shot(self):
+        self.alive()
+        done = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True)
+        check(done.returncode == 0, f"import failed: {done.stderr.decode().strip()}")
+        return Shot(done.stdout)
+
+    def wait_exit(self, what):
+        wait_for(f"the program to exit after {what}", lambda: self.proc.poll() is not None)
+        check(self.proc.returncode == 0, f"exit status after {what} is {self.proc.returncode}, not 0")
+        note(f"{what} ends the program with status 0")
+
+    # ---- playing ------------------------------------------------------------------
+
+    def hole(self):
+        i = self.board.index(HOLE)
+        return i % SIDE, i // SIDE
+
+    def move(self, bar, table, col, row, last=False):
+        """Presses a cell beside the hole through its action and waits for the bus to tell of the move."""
+        hole_col, hole_row = self.hole()
+        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
+        cell, hole = self.cell(table, col, row), self.cell(table, hole_col, hole_row)
+        tile = self.board[row * SIDE + col]
+        self.board[hole_row * SIDE + hole_col], self.board[row * SIDE + col] = tile, HOLE
+        self.moves += 1
+        counter = children(bar)[-1]
+        mark = len(self.heard)
+        press(cell)
+        caption = f"Ходов: {self.moves}"
+        try:
+            self.wait("the cells and the counter to read the move",
+                      lambda: cell.name == HOLE_NAME and hole.name == str(tile) and counter.name == caption)
+            if not last:
+                self.wait("name-change events of both cells and the counter",
+                          lambda: {cell.path, hole.path, counter.path} <= set(self.heard[mark:]))
+        except Failure as error:
+            raise Failure(f"move {self.moves}, tile {tile} at ({col}, {row}): {error}; the cell reads "
+                          f"{cell.name!r}, the old hole {hole.name!r}, the counter {counter.name!r}") from None
+
+    def play_out(self, bar, table):
+        for i, (col, row) in enumerate(self.solution):
+            self.move(bar, table, col, row, last=i + 1 == len(self.solution))
+        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
+
+    def new_deal(self, bar, table):
+        self.board, self.moves = list(self.dealt), 0
+        self.wait("a new deal on the bus, the counter at 0",
+                  lambda: self.names(table) == self.expected_names() and children(bar)[-1].name == "Ходов: 0")
+
+
+def children(acc):
+    return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+
+
+def descendants(acc):
+    found = []
+    for child in children(acc):
+        found.append(child)
+        found += descendants(child)
+    return found
+
+
+def showing(acc):
+    import pyatspi
+    state = acc.getState()
+    return state.contains(pyatspi.STATE_SHOWING) and state.contains(pyatspi.STATE_VISIBLE)
+
+
+def extents(acc):
+    import pyatspi
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def inside(inner, outer):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return ox <= x and oy <= y and x + w <= ox + ow and y + h <= oy + oh
+
+
+def actions(acc):
+    action = acc.queryAction()
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def perform(acc, name):
+    names = actions(acc)
+    check(name in names, f"{acc.getRoleName()} {acc.name!r} offers {names}, not {name}")
+    # Fails after CALL_TIMEOUT_MS if the program does not answer, as when a box runs inside the call.
+    check(acc.queryAction().doAction(names.index(name)), f"{name} on {acc.name!r} was refused")
+
+
+def press(acc):
+    perform(acc, "Press")
+
+
+def box_parts(box):
+    """The box's label texts and its push buttons with their actions."""
+    labels = [d.name for d in descendants(box) if d.getRoleName() == "label" and d.name]
+    buttons = {d.name: d for d in descendants(box) if d.getRoleName() == "push button"}
+    for name, button in buttons.items():
+        check("Press" in actions(button), f"the button {name} offers no Press")
+    return labels, buttons
+
+
+# ---- scenarios -------------------------------------------------------------------------------
+
+def scenario_tree(bus):
+    """The tree as a screen reader finds it, each part where the screen shows it."""
+    bus.start_game()
+    frame, bar, table = bus.parts()
+    check(frame.getRoleName() == "frame" and frame.name == TITLE, "the window is no frame named with the caption")
+    items = children(bar)
+    seen = [(i.getRoleName(), i.name, actions(i)) for i in items]
+    check(seen == [("menu item", "Игра", ["ShowMenu"]), ("menu item", "Cтиль", ["ShowMenu"]),
+                   ("menu item", "???", ["Press"]), ("menu item", "Ходов: 0", ["Press"])],
+          f"the menu bar holds {seen}")
+    for menu, wanted in (("Игра", ["Новая игра", "Выход"]), ("Cтиль", ["Тармик", "Классик", "Стандарт"])):
+        kids = children(bus.item(bar, menu))
+        check([k.getRoleName() for k in kids] == ["popup menu"], f"{menu} holds {[k.getRoleName() for k in kids]}")
+        rows = [(k.getRoleName(), k.name, actions(k)) for k in children(kids[0])]
+        check(rows == [("menu item", n, ["Press"]) for n in wanted], f"the closed submenu of {menu} reads {rows}")
+        check(kids[0].parent.name == menu, f"the submenu of {menu} names {kids[0].parent.name!r} as its parent")
+    note("a frame named with the caption holds the menu bar, its items, both closed submenus and the counter")
+
+    shot = bus.shot()
+    frame_box, bar_box = extents(frame), extents(bar)
+    before = None
+    for item in items:
+        box = extents(item)
+        x, y, w, h = box
+        check(showing(item), f"{item.name} is not showing and visible")
+        check(inside(box, bar_box) and inside(bar_box, frame_box), f"{item.name} at {box} is outside the bar {bar_box}")
+        check(before is None or x >= before[0] + before[2] or y >= before[1] + before[3],
+              f"{item.name} at {box} overlaps the item before it at {before}")
+        check(any(shot.dark(x + i, y + j) for i in range(w) for j in range(h)), f"no caption drawn inside {item.name}'s {box}")
+        before = box
+    note("each menu-bar item is showing, in bar order, with its caption drawn inside its extents")
+
+    grid = table.queryTable()
+    check((grid.nRows, grid.nColumns, table.childCount) == (4, 4, 16),
+          f"the table has {grid.nRows} rows, {grid.nColumns} columns, {table.childCount} children")
+    check(table.name, "the table has no name")
+    cells = children(table)
+    band = shot.rgb(extents(table)[0] + 49, extents(table)[1] + 49)
+    check(band not in (BLACK, WHITE, AMBER), f"the gap colour {band} cannot be told from the cells")
+    for i, cell in enumerate(cells):
+        row, col = divmod(i, SIDE)
+        check(cell.getRoleName() == "table cell", f"child {i} of the table is a {cell.getRoleName()}")
+        check(grid.getAccessibleAt(row, col).path == cell.path, f"cell ({row}, {col}) is not child {i}")
+        check((grid.getRowAtIndex(i), grid.getColumnAtIndex(i)) == (row, col), f"child {i} is not at ({row}, {col})")
+        check(actions(cell) == ["Press"], f"cell {i} offers {actions(cell)}")
+        x, y, w, h = extents(cell)
+        check((w, h) == (49, 49), f"cell {i} is {w} x {h}")
+        fill = WHITE if bus.dealt[i] == HOLE else AMBER
+        check(shot.rgb(x + 3, y + 3) == fill and shot.rgb(x + 45, y + 45) == fill,
+              f"cell {i} ({cell.name}) does not show {fill} inside its extents {x, y, w, h}")
+        check(shot.rgb(x, y) == BLACK and shot.rgb(x + 48, y + 48) == BLACK,
+              f"cell {i}'s extents do not start and end on its outline")
+        check(shot.rgb(x + 49, y + 49) == band, f"cell {i}'s extents do not end before the gap")
+    check(bus.names(table) == bus.expected_names(), f"the table reads {bus.names(table)}, not the deal {bus.dealt}")
+    note("the table reads the seeded deal, 4 x 4 cells with their rows and columns, each on its square on screen")
+
+    # The real mouse where the bus says an item is.
+    style = bus.item(bar, "Cтиль")
+    popup = children(style)[0]
+    x, y, w, h = extents(style)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+    bus.wait("the style menu to show after a click at the item's extents", lambda: showing(popup))
+    popup_box = extents(popup)
+    for row in children(popup):
+        check(inside(extents(row), popup_box), f"{row.name} at {extents(row)} is outside its menu at {popup_box}")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    bus.wait("the style menu to close on Escape", lambda: not showing(popup))
+    note("a click at the extents the bus gives opens that item's submenu, whose rows lie inside it")
+
+
+def scenario_game(bus):
+    """Whole games through the cells' Press alone; the question answered through its buttons."""
+    bus.start_game()
+    frame, bar, table = bus.parts()
+    check(bus.names(table) == bus.expected_names(), f"the table reads {bus.names(table)}, not the deal")
+    for answer in ("Yes", "No"):
+        bus.play_out(bar, table)
+        # The solving Press has returned; the question is open now, outside that call.
+        box = bus.dialog("Confirm")
+        labels, buttons = box_parts(box)
+        check(any("Вы сделали %d ходов" % bus.moves in text for text in labels),
+              f"the question's labels read {labels}")
+        check(sorted(buttons) == ["No", "Yes"], f"the question offers {sorted(buttons)}")
+        check(bus.names(table) == bus.expected_names() and children(bar)[-1].name == f"Ходов: {bus.moves}",
+              "behind the question the bus does not read the solved board and the final count")
+        note(f"{bus.moves} presses through the cells' actions solve the deal, each move and count heard on the bus;"
+             f" the question is a box titled Confirm with Yes and No")
+        press(buttons[answer])
+        if answer == "No":
+            bus.wait_exit("No pressed through the bus")
+            return
+        bus.wait_closed(box, "the question")
+        bus.new_deal(bar, table)
+        note("Yes pressed through the bus deals again and resets the counter")
+
+
+def scenario_menus(bus):
+    """The menu commands through the items' actions."""
+    bus.start_game()
+    frame, bar, table = bus.parts()
+    for col, row in bus.solution[:3]:
+        bus.move(bar, table, col, row)
+
+    popup, new_game = bus.submenu_item(bar, "Игра", "Новая игра")
+    perform(bus.item(bar, "Игра"), "ShowMenu")
+    bus.wait("the game menu to show after ShowMenu", lambda: showing(popup))
+    press(new_game)
+    bus.wait("the game menu to close after its item's Press", lambda: not showing(popup))
+    bus.new_deal(bar, table)
+    note("ShowMenu opens Игра and Press on Новая игра deals again, the counter back at 0")
+
+    popup, classic = bus.submenu_item(bar, "Cтиль", "Классик")
+    perform(bus.item(bar, "Cтиль"), "ShowMenu")
+    bus.wait("the style menu to show after ShowMenu", lambda: showing(popup))
+    mark = len(bus.heard)
+    press(classic)
+    cells = children(table)
+    bus.wait("the whole table announced again after the style", lambda: {c.path for c in cells} <= set(bus.heard[mark:]))
+
+    def black():
+        shot = bus.shot()
+        return all(shot.rgb(extents(c)[0] + 3, extents(c)[1] + 3) == (WHITE if c.name == HOLE_NAME else BLACK)
+                   for c in cells)
+    bus.wait("black tiles at the cells' extents", black)
+    check(bus.names(table) == bus.expected_names(), "the style changed the board")
+    note("Press on Классик repaints the tiles black and announces every cell again")
+
+    press(bus.item(bar, "???"))
+    box = bus.dialog(TITLE)
+    labels, buttons = box_parts(box)
+    check(any("2007" in text for text in labels), f"the credits box's labels read {labels}")
+    check(list(buttons) == ["OK"], f"the credits box offers {list(buttons)}")
+    press(buttons["OK"])
+    bus.wait_closed(box, "the credits box")
+    note("Press on ??? shows the credits box, titled with the title, closed by its OK's Press")
+
+    popup, leave = bus.submenu_item(bar, "Игра", "Выход")
+    perform(bus.item(bar, "Игра"), "ShowMenu")
+    bus.wait("the game menu to show", lambda: showing(popup))
+    press(leave)
+    bus.wait_exit("Press on Выход")
+
+
+SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_menus}
+
+
+def run_on_bus(args, log):
+    """Inside dbus-run-session: the scenario itself."""
+    bus = Bus(args.app, args.deal, log)
+    try:
+        SCENARIOS[args.scenario](bus)
+    except Failure as error:
+        print("FAIL:", error, file=sys.stderr)
+        picture = os.path.abspath(f"a11y-{args.scenario}-failure.png")
+        subprocess.run(["import", "-silent", "-window", "root", picture], capture_output=True)
+        print("screen at the failure:", picture, file=sys.stderr)
+        return 1
+    finally:
+        if bus.proc and bus.proc.poll() is None:
+            bus.proc.kill()
+            bus.proc.wait()
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--app", required=True, help="the mirdony executable")
+    parser.add_argument("--deal", required=True, help="the e2e_deal helper")
+    parser.add_argument("--log", help=argparse.SUPPRESS)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    if args.log:
+        with open(args.log, "a") as log:
+            return run_on_bus(args, log)
+
+    with tempfile.TemporaryDirectory(prefix="mirdony-a11y-") as folder:
+        env = test_env(folder)
+        log_path = os.path.join(folder, "log")
+        xvfb = log = None
+        try:
+            log = open(log_path, "w")
+            xvfb, env["DISPLAY"] = start_xvfb(env, log)
+            # A session bus of our own; the accessibility bus and its registry start on it when first asked for.
+            done = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
+                                   "--app", args.app, "--deal", args.deal, "--log", log_path, args.scenario],
+                                  env=env, stderr=log, preexec_fn=die_with_parent)
+            if done.returncode != 0:
+                log.flush()
+                with open(log_path) as written:
+                    lines = [line for line in written.read().splitlines() if not line.startswith("_XSERVTrans")]
+                print("---- the test's, program's, buses' and X server's output ----\n" + "\n".join(lines)[-4000:],
+                      file=sys.stderr)
+            return done.returncode
+        except Failure as error:
+            print("FAIL:", error, file=sys.stderr)
+            return 1
+        finally:
+            if xvfb and xvfb.poll() is None:
+                xvfb.kill()
+                xvfb.wait()
+            if log:
+                log.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
