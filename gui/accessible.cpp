@@ -32,11 +32,14 @@ QString WithoutMnemonic(const QString& text)
     return plain;
 }
 
-// A modal box elsewhere keeps presses from this window, as it keeps the mouse's.
+// A modal box elsewhere keeps presses from this window, as it keeps the mouse's. A closed
+// submenu's items still run their commands, as Qt's own do.
 bool Blocked(const QWidget* widget)
 {
     const QWidget* modal = QApplication::activeModalWidget();
-    return !widget->isVisible() || !widget->isEnabled() || (modal && modal != widget->window());
+    if (modal && modal != widget->window())
+        return true;
+    return !qobject_cast<const QMenu*>(widget) && (!widget->isVisible() || !widget->isEnabled());
 }
 
 void Announce(QAccessibleInterface* iface, QAccessible::Event type)

@@ -176,6 +176,8 @@ private slots:
     void boardIsATable();
     void cellPress_data();
     void cellPress();
+    void menuItemActions_data();
+    void menuItemActions();
     void nameChanges_data();
     void nameChanges();
     void boxOpensAfterTheCallReturns_data();
@@ -353,6 +355,58 @@ void TestAccessible::cellPress()
     // A moved tile is read at its new place.
     if (moves == 5)
         QCOMPARE(cell->text(QAccessible::Name), QString("пусто"));
+}
+
+void TestAccessible::menuItemActions_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("openFirst");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<bool>("openAfter");
+    QTest::newRow("ShowMenu on Cтиль") << "Cтиль" << false << 1 << 5 << true;
+    QTest::newRow("ShowMenu on Cтиль while it is open") << "Cтиль" << true << 1 << 5 << false;
+    QTest::newRow("Классик in the closed menu") << "Cтиль/Классик" << false << 2 << 5 << false;
+    QTest::newRow("Стандарт in the open menu") << "Cтиль/Стандарт" << true << 3 << 5 << false;
+    QTest::newRow("Новая игра") << "Игра/Новая игра" << true << 1 << 0 << false;
+    QTest::newRow("the counter") << "Ходов: 5" << false << 1 << 5 << false;
+}
+
+void TestAccessible::menuItemActions()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, openFirst);
+    QFETCH(int, style);
+    QFETCH(int, moves);
+    QFETCH(bool, openAfter);
+    SetGame("1234/5.67/89ab/cdef", 5);
+    QAccessibleInterface* item = BarItem(path.section('/', 0, 0));
+    QVERIFY(item);
+    QMenu* menu = item->childCount() ? qobject_cast<QMenu*>(item->child(0)->object()) : nullptr;
+    if (openFirst) {
+        item->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QApplication::processEvents();
+        QVERIFY(menu && menu->isVisible());
+    }
+    if (path.contains('/')) {
+        QAccessibleInterface* popup = item->child(0);
+        QAccessibleInterface* target = nullptr;
+        for (int i = 0; i < popup->childCount(); ++i)
+            if (popup->child(i)->text(QAccessible::Name) == path.section('/', 1))
+                target = popup->child(i);
+        Press(target);
+    } else {
+        const QString verb = Actions(item).value(0);
+        QCOMPARE(verb, menu ? QString("ShowMenu") : QString("Press"));
+        item->actionInterface()->doAction(verb);
+    }
+    QApplication::processEvents();
+    QCOMPARE(TileStyle, style);
+    QCOMPARE(Game.MoveCount, moves);
+    if (menu)
+        QCOMPARE(menu->isVisible(), openAfter);
+    if (menu)
+        menu->hide();
 }
 
 void TestAccessible::nameChanges_data()

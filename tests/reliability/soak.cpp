@@ -1,7 +1,8 @@
-// Soak test: many random presses and menu commands on the real window, checking the game after each one.
+// Soak test: many random presses, menu commands and accessible actions on the real window, checking the game after each one.
 #include "ui/Unit1.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -43,10 +45,11 @@ constexpr std::array<int, 11> EdgeCoords = {0, 1, 48, 49, 50, 99, 100, 149, 150,
 
 QtMessageHandler PreviousHandler = nullptr;
 
-// The offscreen platform says this at every fixed-size relayout; it is about the platform, not the game.
+// The offscreen platform says what it cannot do at every fixed-size relayout and every open
+// submenu; it is about the platform, not the game.
 void QuietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtWarningMsg && text == QLatin1String("This plugin does not support propagateSizeHints()"))
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("This plugin does not support ")))
         return;
     PreviousHandler(type, context, text);
 }
@@ -73,7 +76,10 @@ private:
 
     void AnswerModal();
     void Press();
+    void ModelPress(const QPoint& pos, Qt::MouseButton button);
     void Command();
+    void RunCommand(QAction* action, const std::function<void()>& fire);
+    void AccessibleAction();
     void SetOneMoveFromSolved();
     void AdoptDeal(const char* what);
     void Resync(const char* what);
@@ -142,12 +148,19 @@ void SoakTest::initTestCase()
 bool SoakTest::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FClient && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        ModelPress(mouse->position().toPoint(), mouse->button());
+    }
+    return false;
+}
+
+void SoakTest::ModelPress(const QPoint& pos, Qt::MouseButton button)
+{
+    {
         // The press before this one may have ended a game within the same click.
         if (FPending)
             Resync("a press after the question");
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && FFault.isEmpty()) {
-            const QPoint pos = mouse->position().toPoint();
+        if (button == Qt::LeftButton && FFault.isEmpty()) {
             const int col = pos.x() / CellPitch;
             const int row = pos.y() / CellPitch;
             if (std::abs(col - FModel.HoleCol) + std::abs(row - FModel.HoleRow) == 1) {
@@ -161,7 +174,6 @@ bool SoakTest::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return false;
 }
 
 // Brings the model up to the answer of the last question.
@@ -301,9 +313,14 @@ void SoakTest::Command()
 {
     QAction* action = FActions[FRandom() % FActions.size()];
     FLast = "menu command " + action->objectName();
+    RunCommand(action, [action] { action->trigger(); });
+}
+
+void SoakTest::RunCommand(QAction* action, const std::function<void()>& fire)
+{
     const int styleBefore = TileStyle;
     const TGame before = Game;
-    action->trigger();
+    fire();
     const QString name = action->objectName();
     if (name == QLatin1String("NNewGame")) {
         FModel.MoveCount = 0;
@@ -315,6 +332,56 @@ void SoakTest::Command()
         FFault = QStringLiteral("tile style %1, expected %2").arg(TileStyle).arg(wantedStyle);
     else if (Game.Board != before.Board || Game.MoveCount != before.MoveCount)
         FFault = "the command changed the game";
+}
+
+// What a screen reader does: a cell's or a menu item's action, delivered once the call has returned.
+void SoakTest::AccessibleAction()
+{
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Form1->Handle());
+    QAccessibleInterface* bar = window->child(0);
+    QAccessibleInterface* board = window->child(1);
+    if (FRandom() % 3) {
+        const int index = int(FRandom() % unsigned(board->childCount()));
+        const QPoint centre(index % BoardSide * CellPitch + CellPitch / 2, index / BoardSide * CellPitch + CellPitch / 2);
+        FLast = QStringLiteral("accessible Press on cell %1 (%2)").arg(index).arg(board->child(index)->text(QAccessible::Name));
+        ModelPress(centre, Qt::LeftButton);
+        board->child(index)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+        return;
+    }
+    // Any item of the bar or of its submenus but Выход.
+    std::vector<QAccessibleInterface*> items;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        items.push_back(bar->child(i));
+        if (QAccessibleInterface* popup = bar->child(i)->child(0))
+            for (int j = 0; j < popup->childCount(); ++j)
+                items.push_back(popup->child(j));
+    }
+    std::erase_if(items, [](QAccessibleInterface* item) { return item->text(QAccessible::Name) == QStringLiteral("Выход"); });
+    QAccessibleInterface* item = items[FRandom() % items.size()];
+    const QString name = item->text(QAccessible::Name);
+    const auto action = std::find_if(FActions.begin(), FActions.end(), [&](QAction* a) { return a->text().remove('&') == name; });
+    const QString verb = item->actionInterface()->actionNames().value(0);
+    FLast = QStringLiteral("accessible %1 on %2").arg(verb, name);
+    if (action == FActions.end()) {
+        FFault = "no menu action reads " + name;
+        return;
+    }
+    auto act = [item, verb] {
+        item->actionInterface()->doAction(verb);
+        QCoreApplication::processEvents();
+    };
+    if (verb == QAccessibleActionInterface::showMenuAction()) {
+        // Opens the submenu, and a second time closes it, as clicks on the item do.
+        act();
+        if (!(*action)->menu()->isVisible())
+            FFault = "ShowMenu did not open " + name;
+        act();
+        if ((*action)->menu()->isVisible())
+            FFault = "ShowMenu again did not close " + name;
+        return;
+    }
+    RunCommand(*action, act);
 }
 
 // The checks after every event; the first fault is kept in FFault.
@@ -351,8 +418,11 @@ bool SoakTest::Step()
 
     FEventDone = false;
     QTimer::singleShot(0, this, &SoakTest::AnswerModal);
-    if (FRandom() % 20 == 0)
+    const unsigned kind = FRandom() % 20;
+    if (kind == 0)
         Command();
+    else if (kind == 1)
+        AccessibleAction();
     else
         Press();
     FEventDone = true;
