@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game, a bare Qt window and the probes in Release, runs both under a private Xvfb and
-# prints medians of start-up time, memory and idle CPU, with their ratios, and the press cycle time.
+# prints medians of start-up time, memory and idle CPU, with their ratios, start-up again with the
+# accessibility bus on, and the press cycle time.
 # Usage: bench/bench.sh [RUNS]    (RUNS of each program, default 9)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,6 +35,18 @@ for i in $(seq "$runs"); do
     "$probe" "$idle" "$bare" >>"$work/bare"
 done
 
+# The same starts under a session bus of their own with the AT-SPI bus up and Qt's bridge on, as
+# under a screen reader; one unmeasured start each brings up the bus and its registry.
+echo "starts with the accessibility bus on ..." >&2
+dbus-run-session -- env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 bash -c '
+    probe=$1 game=$2 bare=$3 runs=$4 work=$5
+    "$probe" 0 "$game" >/dev/null
+    "$probe" 0 "$bare" >/dev/null
+    for i in $(seq "$runs"); do
+        "$probe" 0 "$game" >>"$work/game-bus"
+        "$probe" 0 "$bare" >>"$work/bare-bus"
+    done' _ "$probe" "$game" "$bare" "$runs" "$work" 2>>"$work/bus.log"
+
 # median FILE KEY
 median() {
     sed -E "s/.*$2=([0-9.]+).*/\1/" "$1" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
@@ -45,8 +58,8 @@ echo "Medians of $runs runs under Xvfb ($(nproc) CPUs), Release build:"
 printf '%-34s %10s %10s %7s  %s\n' "figure" "mirdony" "bare Qt" "ratio" "target"
 row() {
     local g b
-    g=$(median "$work/game" "$1")
-    b=$(median "$work/bare" "$1")
+    g=$(median "$work/game${4:-}" "$1")
+    b=$(median "$work/bare${4:-}" "$1")
     printf '%-34s %10s %10s %7s  %s\n' "$2" "$g" "$b" "$(ratio "$g" "$b")" "$3"
 }
 row map_ms "exec -> window mapped (ms)" "<= 1.15"
@@ -54,6 +67,8 @@ row board_ms "exec -> board on screen (ms)" "<= 1.15"
 row start_cpu_ms "CPU used until then (ms)" "-"
 row rss_kb "resident memory once shown (KB)" "<= 1.20"
 row idle_cpu_ms "CPU over ${idle} idle seconds (ms)" "0"
+row map_ms "accessibility bus on: mapped (ms)" "<= 1.15" -bus
+row board_ms "accessibility bus on: board (ms)" "<= 1.15" -bus
 
 echo
 echo "Every run (mirdony):"; cat "$work/game"

@@ -9,6 +9,7 @@ class TForm;
 class TMenuBarWidget;
 
 // Shows the picture the form keeps; a paint that follows Invalidate lets the form draw it anew.
+// Both widgets here are Q_OBJECTs: Qt's accessibility finds their interfaces by class name.
 class TClientWidget : public QWidget {
     Q_OBJECT
 public:
