@@ -73,5 +73,7 @@ row board_ms "accessibility bus on: board (ms)" "<= 1.15" -bus
 echo
 echo "Every run (mirdony):"; cat "$work/game"
 echo "Every run (bare Qt):"; cat "$work/bare"
+echo "Every run with the accessibility bus on (mirdony):"; cat "$work/game-bus"
+echo "Every run with the accessibility bus on (bare Qt):"; cat "$work/bare-bus"
 echo
 QT_QPA_PLATFORM=offscreen "$build/press_cycle" 5000 2>/dev/null

@@ -418,7 +418,8 @@ void TestAccessible::nameChanges_data()
     QTest::newRow("a press that moves nothing") << "press 0,0" << QStringList() << QStringList();
     QTest::newRow("a right press") << "right 0,1" << QStringList() << QStringList();
     QTest::newRow("the counter only") << "caption" << QStringList() << QStringList({"Ходов: 9"});
-    // A style changes no name but the whole table is read again.
+    // A deal and a style read the whole table again, though a style changes no name.
+    QTest::newRow("a new deal") << "NNewGame" << QStringList({"every cell"}) << QStringList({"Ходов: 0"});
     QTest::newRow("a style") << "NKlassik" << QStringList({"1", "2", "3", "4", "5", "пусто", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"})
                              << QStringList();
 }
@@ -446,6 +447,11 @@ void TestAccessible::nameChanges()
     }
     QApplication::processEvents();
     QAccessible::installUpdateHandler(nullptr);
+    if (cells == QStringList({"every cell"})) {
+        cells.clear();
+        for (int i = 0; i < Board()->childCount(); ++i)
+            cells << Board()->child(i)->text(QAccessible::Name);
+    }
     QCOMPARE(ChangedNames(QAccessible::Cell), cells);
     QCOMPARE(ChangedNames(QAccessible::MenuItem), counter);
 }
