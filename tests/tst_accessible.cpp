@@ -182,6 +182,7 @@ private slots:
     void nameChanges();
     void boxOpensAfterTheCallReturns_data();
     void boxOpensAfterTheCallReturns();
+    void noPressGetsPastAnOpenBox();
     void boxesOnTheBus_data();
     void boxesOnTheBus();
     void noInterfaceOutlivesItsWidget();
@@ -485,6 +486,30 @@ void TestAccessible::boxOpensAfterTheCallReturns()
     QTRY_VERIFY(box->shown);
     QVERIFY(!openedInCall);
     QCOMPARE(box->title, title);
+}
+
+void TestAccessible::noPressGetsPastAnOpenBox()
+{
+    SetGame("1234/5.67/89ab/cdef", 2);
+    std::string rowsUnderBox;
+    bool styleMenuOpened = true;
+    auto box = AnswerNextBox([&](QMessageBox* open) {
+        // As the mouse cannot reach the window behind a modal box, neither can the bus.
+        Press(Board()->tableInterface()->cellAt(1, 0));
+        Press(BarItem("Cтиль")->child(0)->child(1));
+        BarItem("Cтиль")->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QApplication::processEvents();
+        rowsUnderBox = RowsOf(Game);
+        styleMenuOpened = MenuAction("NStyle")->menu()->isVisible();
+        ClickButton("OK")(open);
+    });
+    Press(BarItem("???"));
+    QTRY_VERIFY(box->shown);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(rowsUnderBox, std::string("1234/5.67/89ab/cdef"));
+    QVERIFY(!styleMenuOpened);
+    QCOMPARE(TileStyle, 1);
+    QCOMPARE(Game.MoveCount, 2);
 }
 
 void TestAccessible::boxesOnTheBus_data()
