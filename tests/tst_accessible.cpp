@@ -565,7 +565,9 @@ void TestAccessible::boxesOnTheBus()
         rowsAfter = RowsOf(Game);
     });
     QCOMPARE(seenTitle, title);
-    QVERIFY(role == QAccessible::Dialog || role == QAccessible::AlertMessage);
+    // The role Qt gives any message box of its own.
+    QMessageBox stock;
+    QCOMPARE(role, Iface(&stock)->role());
     QVERIFY2(!seenText.isEmpty(), "the box's text is no label of its own");
     QCOMPARE(seenButtons, buttons);
     QCOMPARE(ended, ends);

@@ -157,7 +157,8 @@ class Bus:
     def dialog(self, title):
         def found():
             for window in children(self.app):
-                if window.getRoleName() in ("dialog", "alert") and window.name == title and showing(window):
+                # "alert" is what Qt's message boxes are on the bus.
+                if window.getRoleName() == "alert" and window.name == title and showing(window):
                     return window
             return None
         return self.wait(f"a box titled {title} on the bus", found)
