@@ -21,10 +21,12 @@ public:
         ++Paints;
         Fail(FailPaint);
     }
-    void ProbeMouse(TObject*, TMouseButton, TShiftState, int x, int y)
+    void ProbeMouse(TObject*, TMouseButton button, TShiftState shift, int x, int y)
     {
         ++Presses;
         LastPress = {x, y};
+        LastButton = button;
+        LastShift = shift;
         Fail(FailMouse);
     }
     void ProbeClick(TObject* sender)
@@ -36,6 +38,8 @@ public:
 
     int Shows = 0, Paints = 0, Presses = 0, Clicks = 0;
     std::pair<int, int> LastPress{-1, -1};
+    TMouseButton LastButton = mbMiddle;
+    TShiftState LastShift = 0;
     TMenuItem* Clicked = nullptr;
     bool FailPaint = false, FailMouse = false, FailClick = false, QuitOnShow = false;
 

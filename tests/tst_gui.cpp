@@ -5,6 +5,7 @@
 #include "gui/dialogs.h"
 #include "gui/menubar_p.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -51,6 +52,8 @@ private slots:
     void menuBarWrapsForLargeFonts();
     void messageBoxLines_data();
     void messageBoxLines();
+    void accessibleGrid_data();
+    void accessibleGrid();
 };
 
 void TestGui::initTestCase()
@@ -401,6 +404,65 @@ void TestGui::messageBoxLines()
                  qPrintable(QString("%1 lines in a box %2 wide").arg(box->textLines).arg(box->frame.width())));
     const QPointF off = OffCentre(box->frame, box->screen);
     QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2, qPrintable(QString("%1, %2 off").arg(off.x()).arg(off.y())));
+}
+
+void TestGui::accessibleGrid_data()
+{
+    QTest::addColumn<int>("pitch");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("throws");
+    // The probe's client area is 200 x 100; cells that do not fit whole are no cells.
+    QTest::newRow("50-pixel cells") << 50 << 49 << 4 << 2 << false;
+    QTest::newRow("30-pixel cells") << 30 << 28 << 6 << 3 << false;
+    QTest::newRow("a name that throws") << 50 << 49 << 4 << 2 << true;
+    QTest::newRow("no grid") << 0 << 0 << 0 << 0 << false;
+}
+
+void TestGui::accessibleGrid()
+{
+    QFETCH(int, pitch);
+    QFETCH(int, size);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(bool, throws);
+    TProbeForm form;
+    form.AccessibleGrid = {"grid", pitch, size};
+    form.OnCellName = [throws](TObject*, int col, int row) -> std::string {
+        if (throws)
+            throw std::runtime_error("no name");
+        return std::to_string(col) + "," + std::to_string(row);
+    };
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
+    QWidget* client = form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(client);
+    if (pitch == 0) {
+        QCOMPARE(area->role(), QAccessible::Client);
+        QVERIFY(!area->tableInterface());
+        return;
+    }
+    QCOMPARE(area->role(), QAccessible::Table);
+    QCOMPARE(area->text(QAccessible::Name), QString("grid"));
+    QCOMPARE(area->tableInterface()->columnCount(), columns);
+    QCOMPARE(area->tableInterface()->rowCount(), rows);
+    QCOMPARE(area->childCount(), columns * rows);
+
+    // The last cell: named by its column and row, on its square, pressed at its centre.
+    const int col = columns - 1, row = rows - 1;
+    QAccessibleInterface* cell = area->tableInterface()->cellAt(row, col);
+    QCOMPARE(cell->text(QAccessible::Name), throws ? QString() : QStringLiteral("%1,%2").arg(col).arg(row));
+    QCOMPARE(cell->rect(), QRect(client->mapToGlobal(QPoint(col * pitch, row * pitch)), QSize(size, size)));
+    cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(form.Presses, 0);
+    QApplication::processEvents();
+    QCOMPARE(form.Presses, 1);
+    QCOMPARE(form.LastPress, std::make_pair(col * pitch + pitch / 2, row * pitch + pitch / 2));
+    QCOMPARE(form.LastButton, mbLeft);
+    QCOMPARE(form.LastShift, TShiftState(ssLeft));
+    // Nothing of a failing name reaches the screen as a box.
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestGui)
