@@ -269,7 +269,8 @@ void TestAccessible::itemExtentsAreWhereItemsAreDrawn()
         QCOMPARE(bar->childAt(extents.center().x(), extents.center().y()), item);
 
         // A click at the middle of the extents reaches this item and no other.
-        QAction* action = MenuAction(name == "Игра" ? "NGame" : name == "Cтиль" ? "NStyle" : name == "???" ? "NAbout" : "GameMoves");
+        QAction* action = Form1->Menu()->Items(i)->Action();
+        QCOMPARE(action->text(), name);
         QSignalSpy triggered(action, &QAction::triggered);
         std::shared_ptr<TBoxSeen> box;
         if (name == "???")
