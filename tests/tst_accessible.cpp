@@ -268,7 +268,7 @@ void TestAccessible::itemExtentsAreWhereItemsAreDrawn()
         seen.push_back(extents);
         QCOMPARE(bar->childAt(extents.center().x(), extents.center().y()), item);
 
-        // A click at the middle of the extents reaches this item and no other.
+        // A click at the middle of the extents reaches this item.
         QAction* action = Form1->Menu()->Items(i)->Action();
         QCOMPARE(action->text(), name);
         QSignalSpy triggered(action, &QAction::triggered);
