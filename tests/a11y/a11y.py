@@ -9,7 +9,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import environment  # noqa: E402  (tests/environment.py)
 from e2e import FROZEN_CLOCK, FROZEN_SEED, Failure, Shot, check, die_with_parent, note, wait_for  # noqa: E402
 
 SCREEN = "640x480x24"
@@ -25,18 +27,16 @@ CALL_TIMEOUT_MS = 5000
 
 
 def test_env(folder):
-    """What every process of the run sees: no desktop, theme, scaling or outside bus; our own folders."""
-    env = dict(os.environ)
-    for name in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                 "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
-                 "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
-                 "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY"):
-        env.pop(name, None)
+    """What every process of the run sees: the tests' clean environment on the X platform, our own folders.
+    dbus-run-session then gives its children the run's own session bus."""
+    env = environment.clean(platform="xcb")
+    # An accessibility bus from outside would stand in for the run's own.
+    env.pop("AT_SPI_BUS_ADDRESS", None)
     home = os.path.join(folder, "home")
     runtime = os.path.join(folder, "runtime")
     os.makedirs(home, exist_ok=True)
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env.update(HOME=home, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", QT_QPA_PLATFORM="xcb")
+    env.update(HOME=home, XDG_RUNTIME_DIR=runtime)
     return env
 
 
@@ -88,8 +88,10 @@ class Bus:
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
         check(libs, "libfaketime is not installed")
-        # Only the wall clock is frozen: Qt's timers run on the monotonic one.
-        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", TZ="UTC")
+        # Only the wall clock is frozen: Qt's timers run on the monotonic one, and file times stay
+        # real, or fontconfig would take its caches for stale and rewrite them.
+        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", NO_FAKE_STAT="1",
+                   TZ="UTC")
         self.proc = subprocess.Popen([self.app_path], env=env, stdout=self.log, stderr=self.log,
                                      preexec_fn=die_with_parent)
 
