@@ -3,6 +3,7 @@
 import argparse
 import glob
 import os
+import pwd
 import select
 import subprocess
 import sys
@@ -38,6 +39,25 @@ def test_env(folder):
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     env.update(HOME=home, XDG_RUNTIME_DIR=runtime)
     return env
+
+
+def name_the_user(folder, env):
+    """dbus-daemon will not start for a user missing from the password database, as one made for a
+    single run may be; nss_wrapper then gives it an entry for the run alone."""
+    try:
+        pwd.getpwuid(os.getuid())
+        return
+    except KeyError:
+        pass
+    libs = sorted(glob.glob("/usr/lib/*/libnss_wrapper.so"))
+    check(libs, f"uid {os.getuid()} has no name, and libnss-wrapper is not installed to give it one")
+    passwd, group = os.path.join(folder, "passwd"), os.path.join(folder, "group")
+    with open(passwd, "w") as out:
+        out.write(f"mirdony-a11y:x:{os.getuid()}:{os.getgid()}:accessibility test:{env['HOME']}:/bin/sh\n")
+    with open(group, "w") as out:
+        out.write(f"mirdony-a11y:x:{os.getgid()}:\n")
+    env.update(LD_PRELOAD=" ".join(filter(None, [libs[0], env.get("LD_PRELOAD")])),
+               NSS_WRAPPER_PASSWD=passwd, NSS_WRAPPER_GROUP=group)
 
 
 def start_xvfb(env, log):
@@ -92,6 +112,9 @@ class Bus:
         # real, or fontconfig would take its caches for stale and rewrite them.
         env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", NO_FAKE_STAT="1",
                    TZ="UTC")
+        # The game needs no user name, and nss_wrapper's deep binding does not go with the sanitizers.
+        env.pop("NSS_WRAPPER_PASSWD", None)
+        env.pop("NSS_WRAPPER_GROUP", None)
         self.proc = subprocess.Popen([self.app_path], env=env, stdout=self.log, stderr=self.log,
                                      preexec_fn=die_with_parent)
 
@@ -457,6 +480,7 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="mirdony-a11y-") as folder:
         env = test_env(folder)
+        name_the_user(folder, env)
         log_path = os.path.join(folder, "log")
         xvfb = log = None
         try:
