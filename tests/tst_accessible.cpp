@@ -242,7 +242,8 @@ void TestAccessible::itemExtentsAreWhereItemsAreDrawn_data()
     QTest::addColumn<int>("clientWidth");
     QTest::addColumn<bool>("wraps");
     QTest::newRow("one row") << 200 << false;
-    QTest::newRow("wrapped onto rows") << 60 << true;
+    // Narrow enough to wrap, wide enough for the widest item.
+    QTest::newRow("wrapped onto rows") << 100 << true;
 }
 
 void TestAccessible::itemExtentsAreWhereItemsAreDrawn()
