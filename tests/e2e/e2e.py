@@ -1,8 +1,6 @@
 #!/usr/bin/python3
 # Plays the built game in a private Xvfb, bare or under openbox: input by xdotool, checks read from screenshots.
 import argparse
-import ctypes
-import glob
 import os
 import select
 import signal
@@ -11,94 +9,21 @@ import sys
 import tempfile
 import time
 
+# Nothing of the imports is written into the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import environment  # noqa: E402  (tests/environment.py)
+# The names other suites take from here live in screen.py, beside this file.
+import screen  # noqa: E402  (tests/e2e/screen.py)
+from screen import (  # noqa: E402,F401
+    AMBER, BLACK, BLUE, DEADLINE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
+    freeze_clock, note, runs, wait_for)
 
 SCREEN = (640, 480)
 # Larger than the window and the boxes together, as a desktop is.
 LARGE_SCREEN = (1280, 1024)
-DEADLINE = 10.0
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The deal is seeded from the clock in whole seconds, so a frozen clock fixes it.
-FROZEN_CLOCK = "2024-01-01 00:00:00"
-FROZEN_SEED = 1704067200
-
-SIDE = 4
-PITCH = 50
-CELL = 49
-HOLE = 16
-CELLS = SIDE * SIDE
-AMBER = (255, 204, 102)
-BLACK = (0, 0, 0)
-BLUE = (0, 102, 255)
-WHITE = (255, 255, 255)
 TITLE_PATTERN = '^Игра "Мирдоны"$'
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def note(message):
-    print("ok:", message, flush=True)
-
-
-def wait_for(what, probe, timeout=DEADLINE):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(0.02)
-
-
-def die_with_parent():
-    # A killed test must not leave an X server or a game behind.
-    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
-class Shot:
-    """One picture of the whole screen, popups included, as 8-bit RGB."""
-
-    def __init__(self, data):
-        # P6, width, height, maximum value, then the pixels right after one blank.
-        fields = data.split(maxsplit=4)
-        check(fields[0] == b"P6" and fields[3] == b"255", "import did not write an 8-bit PPM")
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.stride = self.width * 3
-        self.data = fields[4][:self.stride * self.height]
-        check(len(self.data) == self.stride * self.height, "short PPM from import")
-
-    def rgb(self, x, y):
-        i = y * self.stride + x * 3
-        return tuple(self.data[i:i + 3])
-
-    def region(self, x, y, w, h):
-        rows = (self.data[(y + j) * self.stride + x * 3:(y + j) * self.stride + (x + w) * 3] for j in range(h))
-        return (w, h, b"".join(rows))
-
-    def dark(self, x, y):
-        return sum(self.rgb(x, y)) < 3 * 110
-
-
-def runs(flags, gap=1):
-    """Index ranges where flags hold, merging runs split by fewer than gap misses."""
-    found = []
-    for i, on in enumerate(flags):
-        if not on:
-            continue
-        if found and i - found[-1][1] <= gap:
-            found[-1][1] = i
-        else:
-            found.append([i, i])
-    return found
 
 
 class Session:
@@ -185,13 +110,7 @@ class Session:
         runtime = os.path.join(self.tmp.name, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
-        libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
-        check(libs, "libfaketime is not installed")
-        # Only the wall clock is frozen: Qt's timers run on the monotonic one. File times stay real,
-        # or fontconfig finds every font cache stale and rewrites it, the system's one too under root.
-        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", NO_FAKE_STAT="1",
-                   TZ="UTC")
-        return env
+        return freeze_clock(env)
 
     def start_game(self):
         self.app = subprocess.Popen([self.app_path], env=self.app_env(), stdout=self.log, stderr=self.log,
@@ -313,27 +232,13 @@ class Session:
         self.x.sync()
 
 
-class Game:
-    """The game's window as seen on screen, with the board the test expects in it."""
+class Game(screen.Game):
+    """The game's window on the X server, found by its title and placed by its X geometry."""
 
     def __init__(self, session):
-        self.s = session
-        done = subprocess.run([session.deal_helper, str(FROZEN_SEED)], capture_output=True, text=True, check=True)
-        lines = dict(line.split(" ", 1) for line in done.stdout.splitlines())
-        self.dealt = [int(v) for v in lines["board"].split()]
-        self.solution = [tuple(map(int, c.split(","))) for c in lines["clicks"].split()]
-        self.board = list(self.dealt)
-        self.moves = 0
-        self.templates = {}
+        super().__init__(session)
         self.window = None
-        # Where presses go: the window as laid out now, or, once set, as it was at the deal,
-        # as a player's pointer stays where the cells were.
-        self.pointer_layout = None
-        # The menu bar as first drawn after 0, 1, 2, ... moves of a deal; every later deal
-        # must show the same count at the same move.
-        self.bars = []
-
-    # ---- where things are -----------------------------------------------------
+        self.menu = None
 
     def find_window(self):
         windows = wait_for("the game window", lambda: self.s.visible("--name", TITLE_PATTERN))
@@ -341,189 +246,15 @@ class Game:
         self.window = windows[0]
         return self.window
 
-    def layout(self):
-        x, y, w, h = self.s.geometry(self.window)
-        return {"x": x, "y": y, "w": w, "h": h, "ox": x + 2, "oy": y + h - 202, "bar": h - 204}
-
-    def cell_origin(self, lay, col, row):
-        return lay["ox"] + col * PITCH, lay["oy"] + row * PITCH
-
-    def cell_image(self, shot, lay, col, row):
-        x, y = self.cell_origin(lay, col, row)
-        return shot.region(x, y, CELL, CELL)
-
-    def bar_image(self, shot, lay):
-        return shot.region(lay["x"], lay["y"], lay["w"], lay["bar"])
-
-    def hole(self):
-        i = self.board.index(HOLE)
-        return i % SIDE, i // SIDE
-
-    # ---- reading the board ------------------------------------------------------
-
-    def style_fault(self, shot, lay, fill):
-        """Why the board on screen is not 4 x 4 cells of fill with the expected hole, or None."""
-        if lay["w"] != 204 or lay["bar"] < 8:
-            return f"window is {lay['w']} x {lay['h']}, not 204 wide with a menu bar above 200 x 200"
-        band = shot.rgb(lay["ox"] - 1, lay["oy"] - 1)
-        if band in (BLACK, WHITE, fill):
-            return f"window colour {band} cannot be told from the cells"
-        ox, oy = lay["ox"], lay["oy"]
-        for k in range(0, 204, 7):
-            # The 2-pixel band around the client area.
-            for x, y in ((ox - 2 + k, oy - 1), (ox - 2 + k, oy - 2), (ox - 2 + k, oy + 200), (ox - 2 + k, oy + 201),
-                         (ox - 1, oy - 2 + k), (ox - 2, oy - 2 + k), (ox + 200, oy - 2 + k), (ox + 201, oy - 2 + k)):
-                if shot.rgb(x, y) != band:
-                    return f"({x - ox}, {y - oy}) of the client area is {shot.rgb(x, y)}, not the window colour"
-        holes = []
-        hole_col, hole_row = self.hole()
-        for row in range(SIDE):
-            for col in range(SIDE):
-                x, y = self.cell_origin(lay, col, row)
-                inside = shot.rgb(x + 3, y + 3)
-                if inside == WHITE:
-                    holes.append((col, row))
-                expected = WHITE if (col, row) == (hole_col, hole_row) else fill
-                for dx, dy in ((3, 3), (45, 3), (3, 45), (45, 45), (24, 46)):
-                    if shot.rgb(x + dx, y + dy) != expected:
-                        return f"cell ({col}, {row}) is {shot.rgb(x + dx, y + dy)} at ({dx}, {dy}), not {expected}"
-                for dx, dy in ((0, 24), (48, 24), (24, 0), (24, 48), (0, 0), (48, 48)):
-                    if shot.rgb(x + dx, y + dy) != BLACK:
-                        return f"cell ({col}, {row}) has no black outline at ({dx}, {dy})"
-                for dx, dy in ((49, 24), (24, 49), (49, 49)):
-                    if shot.rgb(x + dx, y + dy) != band:
-                        return f"cell ({col}, {row}) has no gap in the window colour at ({dx}, {dy})"
-                if expected == fill:
-                    number = any(shot.rgb(x + dx, y + dy) == WHITE for dx in range(15, 45) for dy in range(10, 40))
-                    if not number:
-                        return f"tile ({col}, {row}) shows no white number"
-        if len(holes) != 1:
-            return f"{len(holes)} white cells instead of one hole"
-        return None
-
-    def board_matches(self, shot, lay):
-        return all(self.cell_image(shot, lay, i % SIDE, i // SIDE) == self.templates[v]
-                   for i, v in enumerate(self.board))
-
-    def learn_deal(self):
-        """Checks the first deal on screen and keeps each cell's picture to recognise tiles later."""
-        self.find_window()
-        lay = self.layout()
-        fault = [None]
-
-        def dealt():
-            shot = self.s.shot()
-            fault[:] = [self.style_fault(shot, lay, AMBER)]
-            return shot if fault[0] is None else None
-        try:
-            shot = wait_for("the dealt board in the amber style", dealt)
-        except Failure as error:
-            raise Failure(f"{error}: {fault[0]}") from None
-        for i, value in enumerate(self.board):
-            self.templates[value] = self.cell_image(shot, lay, i % SIDE, i // SIDE)
-        check(len(set(self.templates.values())) == CELLS, "two cells of the deal look the same")
-        self.bars = [self.bar_image(shot, lay)]
-        note(f"dealt board is the seeded deal: amber tiles, white hole at {self.hole()}, 16 distinct cells")
-        return shot, lay
-
-    def wait_board(self, what, bar=None):
-        """Waits until the screen shows the expected board and, if given, that menu bar."""
-        def shown():
-            lay = self.layout()
-            shot = self.s.shot()
-            if not self.board_matches(shot, lay):
-                return None
-            if bar is not None and self.bar_image(shot, lay) != bar:
-                return None
-            return shot, lay
-        return wait_for(what, shown)
-
-    # ---- playing ----------------------------------------------------------------
-
-    # Where in its 50-pixel pitch a press lands, taken in turn: the gap right and below a
-    # cell is still that cell's, and the corners catch an off-by-some mapping of the mouse.
-    # The centre comes between corners, so that no two presses in a row come close enough
-    # to make a double click.
-    SPOTS = ((24, 24), (0, 0), (24, 24), (49, 0), (24, 24), (0, 49), (24, 24), (49, 49))
-
-    def press_cell(self, col, row, button=1, spot=SPOTS[0]):
-        lay = self.pointer_layout or self.layout()
-        x, y = self.cell_origin(lay, col, row)
-        self.s.click(x + spot[0], y + spot[1], button)
-
-    def move(self, col, row, seen=True, spot=None):
-        """Presses a tile beside the hole and, if seen, waits for its move and its count."""
-        hole_col, hole_row = self.hole()
-        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
-        self.board[hole_row * SIDE + hole_col] = self.board[row * SIDE + col]
-        self.board[row * SIDE + col] = HOLE
-        self.moves += 1
-        self.press_cell(col, row, spot=spot or self.SPOTS[self.moves % len(self.SPOTS)])
-        if seen:
-            self.see_move()
-
-    def see_move(self):
-        known = self.moves < len(self.bars)
-
-        def moved():
-            lay = self.layout()
-            shot = self.s.shot()
-            bar = self.bar_image(shot, lay)
-            fits = bar == self.bars[self.moves] if known else bar not in self.bars
-            return fits and self.board_matches(shot, lay) and bar
-        count = f"the count shown after {self.moves} moves before" if known else "a new count"
-        bar = wait_for(f"move {self.moves} and {count} in the menu bar", moved)
-        if not known:
-            self.bars.append(bar)
-
-    def bar_now(self):
-        return self.bars[self.moves]
-
-    def new_deal(self):
-        # The frozen clock seeds every deal alike.
-        self.board, self.moves = list(self.dealt), 0
-        self.wait_board("a new deal with the counter at 0", bar=self.bars[0])
-
-    def play_out(self, seen=True):
-        """Plays the deal to the solved order; the last move is left to see behind the question."""
-        for i, (col, row) in enumerate(self.solution):
-            self.move(col, row, seen=seen and i + 1 < len(self.solution))
-        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
-
-    def check_place(self, dealt, what):
-        """The window has the size it had at the deal, and the board the place."""
-        lay = self.layout()
-        check(lay == dealt, f"{what}: the window's area is {lay['w']} x {lay['h']} at ({lay['x']}, {lay['y']}),"
-                            f" the board at ({lay['ox']}, {lay['oy']}); at the deal they were {dealt['w']} x"
-                            f" {dealt['h']} at ({dealt['x']}, {dealt['y']}) and ({dealt['ox']}, {dealt['oy']})")
-
-    # ---- menus ------------------------------------------------------------------
-
-    def bar_items(self, shot, lay):
-        """Centres of the captions in the menu bar, row by row and left to right."""
-        x0, y0 = lay["x"], lay["y"]
-        lines = runs([any(shot.dark(x0 + x, y0 + y) for x in range(lay["w"])) for y in range(lay["bar"])])
-        items = []
-        for top, bottom in lines:
-            # Letters of a caption stand closer than the width of the padding between captions.
-            cols = runs([any(shot.dark(x0 + x, y0 + y) for y in range(top, bottom + 1)) for x in range(lay["w"])],
-                        gap=6)
-            items += [(x0 + (a + b) // 2, y0 + (top + bottom) // 2) for a, b in cols]
-        return items
+    def area(self):
+        return self.s.geometry(self.window)
 
     def open_menu(self, index, rows_expected):
         """Opens the index-th menu of the bar and returns the centres of its rows."""
         self.s.park_mouse()
-        lay = self.layout()
-
-        def plain():
-            shot = self.s.shot()
-            return shot if self.bar_image(shot, lay) == self.bar_now() else None
-        shot = wait_for("the menu bar as last seen, with no item highlighted", plain)
-        items = self.bar_items(shot, lay)
-        check(len(items) >= 4, f"the menu bar shows {len(items)} captions, not the three menus and the counter")
+        _, items = self.plain_bar(self.layout())
         before = set(self.s.visible("--class", "mirdony"))
-        self.s.click(*items[index])
+        self.s.click(items[index]["x"], items[index]["y"])
 
         def popup():
             found = [w for w in self.s.visible("--class", "mirdony") if w not in before and w != self.window]
@@ -593,16 +324,7 @@ def scenario_window(session):
     # The style menu lists Тармик, Классик, Стандарт.
     for name, row, fill in (("Классик", 1, BLACK), ("Стандарт", 2, BLUE), ("Тармик", 0, AMBER)):
         game.choose(1, row, 3)
-        fault = [None]
-
-        def recoloured():
-            lay = game.layout()
-            fault[:] = [game.style_fault(session.shot(), lay, fill)]
-            return fault[0] is None
-        try:
-            wait_for(f"the tiles in {fill}", recoloured)
-        except Failure as error:
-            raise Failure(f"style {name}: {error}: {fault[0]}") from None
+        game.wait_style(fill, f"the tiles in {fill} of the style {name}")
         note(f"style {name} from the menu bar fills the tiles with {fill}")
     game.wait_board("the same board back in amber", bar=game.bar_now())
 
@@ -725,7 +447,8 @@ def scenario_boxes(session):
     shot, lay = game.learn_deal()
     session.park_mouse()
     game.wait_board("the dealt board with no item highlighted", bar=game.bar_now())
-    session.click(*game.bar_items(game.s.shot(), lay)[2])
+    credits_item = game.bar_items(game.s.shot(), lay)[2]
+    session.click(credits_item["x"], credits_item["y"])
     credits = wait_for("the credits box", lambda: [w for w in session.visible("--name", TITLE_PATTERN)
                                                    if w != game.window])
     check(len(credits) == 1, f"{len(credits)} credits boxes")
