@@ -4,7 +4,6 @@
 pointer and keyboard on it), keys by wtype, every check read from grim's screenshots and from
 sway's tree of windows. The program must write nothing on stderr."""
 import argparse
-import glob
 import grp
 import json
 import os
@@ -23,28 +22,16 @@ sys.dont_write_bytecode = True
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, ".."), os.path.join(here, "..", "e2e")]
 import environment  # noqa: E402  (tests/environment.py)
-from e2e import FROZEN_CLOCK, FROZEN_SEED, Failure, check, die_with_parent, wait_for  # noqa: E402
+import screen  # noqa: E402  (tests/e2e/screen.py)
+from screen import (  # noqa: E402
+    AMBER, BAND, BLACK, BLUE, SIDE, Failure, Shot, check, die_with_parent, freeze_clock, note, runs, wait_for)
 
 APP_ID = "org.mirdony.Mirdony"
 TITLE = 'Игра "Мирдоны"'
 # Wide enough for the credits box, which keeps each line of its text whole, beside the game.
 SCREEN_W, SCREEN_H = 1024, 768
-SIDE = 4
-PITCH = 50
-CELL = 49
-HOLE = 16
-CELLS = SIDE * SIDE
-BAND = 2
-AMBER = (255, 204, 102)
-BLACK = (0, 0, 0)
-BLUE = (0, 102, 255)
-WHITE = (255, 255, 255)
 # Where the pointer waits between clicks: over the bare desktop, in no screenshot's way.
 PARK = (1, 1)
-
-
-def note(message):
-    print("ok:", message, flush=True)
 
 
 def program_environment(runtime, display):
@@ -52,42 +39,6 @@ def program_environment(runtime, display):
     env = environment.clean()
     env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=display, XDG_RUNTIME_DIR=runtime)
     return env
-
-
-class Shot:
-    """One picture of the whole output, pointer included, as 8-bit RGB."""
-
-    def __init__(self, data):
-        fields = data.split(maxsplit=4)
-        check(len(fields) == 5 and fields[0] == b"P6" and fields[3] == b"255", "grim did not write an 8-bit PPM")
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.stride = self.width * 3
-        self.data = fields[4][:self.stride * self.height]
-        check(len(self.data) == self.stride * self.height, "short PPM from grim")
-
-    def rgb(self, x, y):
-        i = y * self.stride + x * 3
-        return tuple(self.data[i:i + 3])
-
-    def region(self, x, y, w, h):
-        return b"".join(self.data[(y + j) * self.stride + x * 3:(y + j) * self.stride + (x + w) * 3]
-                        for j in range(h))
-
-    def dark(self, x, y):
-        return sum(self.rgb(x, y)) < 3 * 110
-
-
-def runs(flags, gap=1):
-    """Index ranges where flags hold, merging runs split by fewer than gap misses."""
-    found = []
-    for i, on in enumerate(flags):
-        if not on:
-            continue
-        if found and i - found[-1][1] <= gap:
-            found[-1][1] = i
-        else:
-            found.append([i, i])
-    return found
 
 
 class View:
@@ -232,13 +183,7 @@ class Session:
         self.clients = self.sway.client_env(self.runtime)
 
     def start_game(self):
-        env = program_environment(self.runtime, self.sway.socket)
-        libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
-        check(libs, "libfaketime is not installed")
-        # Only the wall clock is frozen: Qt's timers run on the monotonic one. File times stay
-        # real, or fontconfig finds its caches stale and rewrites them.
-        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", NO_FAKE_STAT="1",
-                   TZ="UTC")
+        env = freeze_clock(program_environment(self.runtime, self.sway.socket))
         self.stdout = open(os.path.join(self.work, "game.out"), "w+")
         self.stderr = open(os.path.join(self.work, "game.err"), "w+")
         self.app = subprocess.Popen([self.app_path], env=env, stdin=subprocess.DEVNULL, stdout=self.stdout,
@@ -275,7 +220,7 @@ class Session:
             raise Failure(f"the program exited with status {self.app.returncode}")
         done = subprocess.run(["grim", "-t", "ppm", "-"], env=self.clients, capture_output=True)
         check(done.returncode == 0, f"grim failed: {done.stderr.decode().strip()}")
-        return Shot(done.stdout)
+        return Shot(done.stdout, "grim")
 
     def click(self, x, y, button=1):
         # Pressed and released where it is, then parked; one request, so nothing comes between.
@@ -296,23 +241,15 @@ class Session:
         return wait_for(what, appeared)
 
 
-class Game:
-    """The game's window as seen on screen, with the board the test expects in it."""
+class Game(screen.Game):
+    """The game's window in sway's tree, which says where it stands."""
+
+    # Sway places the window after its first frame, and moves it on request.
+    PLACED_LATE = True
 
     def __init__(self, session):
-        self.s = session
-        done = subprocess.run([session.deal_helper, str(FROZEN_SEED)], capture_output=True, text=True, check=True)
-        lines = dict(line.split(" ", 1) for line in done.stdout.splitlines())
-        self.dealt = [int(v) for v in lines["board"].split()]
-        self.solution = [tuple(map(int, c.split(","))) for c in lines["clicks"].split()]
-        self.board = list(self.dealt)
-        self.moves = 0
-        self.templates = {}
+        super().__init__(session)
         self.view = None
-        # The menu bar as first drawn after 0, 1, 2, ... moves; later deals must show the same.
-        self.bars = []
-
-    # ---- where things are -----------------------------------------------------------
 
     def find_window(self):
         def one():
@@ -328,145 +265,13 @@ class Game:
         check(views, "the game's window has left sway's tree")
         self.view = views[0]
 
-    def layout(self):
-        # Read anew each time: sway places the window after its first frame, and moves it on request.
+    def area(self):
+        # Read anew each time, as the window may have moved.
         self.refresh()
         v = self.view
-        bar = v.h - 200 - 2 * BAND
-        return {"x": v.x, "y": v.y, "w": v.w, "h": v.h, "bar": bar, "ox": v.x + BAND, "oy": v.y + bar + BAND}
-
-    def cell_origin(self, lay, col, row):
-        return lay["ox"] + col * PITCH, lay["oy"] + row * PITCH
-
-    def cell_image(self, shot, lay, col, row):
-        x, y = self.cell_origin(lay, col, row)
-        return shot.region(x, y, CELL, CELL)
-
-    def bar_image(self, shot, lay):
-        return shot.region(lay["x"], lay["y"], lay["w"], lay["bar"])
-
-    def hole(self):
-        i = self.board.index(HOLE)
-        return i % SIDE, i // SIDE
-
-    # ---- reading the board --------------------------------------------------------
-
-    def style_fault(self, shot, lay, fill):
-        """Why the window does not show a 2-pixel band round 4 x 4 cells of fill and the hole, or None."""
-        if lay["w"] != 200 + 2 * BAND or lay["bar"] < 8:
-            return f"window is {lay['w']} x {lay['h']}, not {200 + 2 * BAND} wide with a menu bar above the board"
-        ox, oy = lay["ox"], lay["oy"]
-        band = shot.rgb(ox - 1, oy - 1)
-        if band in (BLACK, WHITE, fill):
-            return f"window colour {band} cannot be told from the cells"
-        for k in range(0, 200 + 2 * BAND, 7):
-            for x, y in ((ox - 2 + k, oy - 1), (ox - 2 + k, oy - 2), (ox - 2 + k, oy + 200), (ox - 2 + k, oy + 201),
-                         (ox - 1, oy - 2 + k), (ox - 2, oy - 2 + k), (ox + 200, oy - 2 + k), (ox + 201, oy - 2 + k)):
-                if shot.rgb(x, y) != band:
-                    return f"({x - ox}, {y - oy}) of the client area is {shot.rgb(x, y)}, not the window colour"
-        hole_col, hole_row = self.hole()
-        for row in range(SIDE):
-            for col in range(SIDE):
-                x, y = self.cell_origin(lay, col, row)
-                expected = WHITE if (col, row) == (hole_col, hole_row) else fill
-                for dx, dy in ((3, 3), (45, 3), (3, 45), (45, 45), (24, 46)):
-                    if shot.rgb(x + dx, y + dy) != expected:
-                        return f"cell ({col}, {row}) is {shot.rgb(x + dx, y + dy)} at ({dx}, {dy}), not {expected}"
-                for dx, dy in ((0, 24), (48, 24), (24, 0), (24, 48), (0, 0), (48, 48)):
-                    if shot.rgb(x + dx, y + dy) != BLACK:
-                        return f"cell ({col}, {row}) has no black outline at ({dx}, {dy})"
-                for dx, dy in ((49, 24), (24, 49), (49, 49)):
-                    if shot.rgb(x + dx, y + dy) != band:
-                        return f"cell ({col}, {row}) has no gap in the window colour at ({dx}, {dy})"
-                if expected == fill and not any(shot.rgb(x + dx, y + dy) == WHITE
-                                                for dx in range(15, 45) for dy in range(10, 40)):
-                    return f"tile ({col}, {row}) shows no white number"
-        return None
-
-    def wait_style(self, fill, what):
-        fault = [None]
-
-        def shown():
-            fault[0] = self.style_fault(self.s.shot(), self.layout(), fill)
-            return fault[0] is None
-        try:
-            wait_for(what, shown)
-        except Failure as error:
-            raise Failure(f"{error}: {fault[0]}") from None
-
-    def board_matches(self, shot, lay):
-        return all(self.cell_image(shot, lay, i % SIDE, i // SIDE) == self.templates[v]
-                   for i, v in enumerate(self.board))
-
-    def learn_deal(self):
-        """Checks the first deal on screen and keeps each cell's picture to recognise tiles later."""
-        self.find_window()
-        self.wait_style(AMBER, "the dealt board in the amber style")
-        shot, lay = self.s.shot(), self.layout()
-        for i, value in enumerate(self.board):
-            self.templates[value] = self.cell_image(shot, lay, i % SIDE, i // SIDE)
-        check(len(set(self.templates.values())) == CELLS, "two cells of the deal look the same")
-        self.bars = [self.bar_image(shot, lay)]
-        note(f"dealt board is the seeded deal: amber tiles, white hole at {self.hole()}, 16 distinct cells")
-        return shot
-
-    def wait_board(self, what, bar=None):
-        def shown():
-            shot, lay = self.s.shot(), self.layout()
-            if not self.board_matches(shot, lay):
-                return None
-            return bar is None or self.bar_image(shot, lay) == bar
-        wait_for(what, shown)
+        return v.x, v.y, v.w, v.h
 
     # ---- playing --------------------------------------------------------------------
-
-    # Where in its 50-pixel pitch a press lands: the gap right of and below a cell is still
-    # that cell's, and the corners catch an off-by-some mapping of the pointer.
-    SPOTS = ((24, 24), (0, 0), (24, 24), (49, 0), (24, 24), (0, 49), (24, 24), (49, 49))
-
-    def press_cell(self, col, row, spot=SPOTS[0]):
-        x, y = self.cell_origin(self.layout(), col, row)
-        self.s.click(x + spot[0], y + spot[1])
-
-    def move(self, col, row, seen=True):
-        hole_col, hole_row = self.hole()
-        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
-        self.board[hole_row * SIDE + hole_col] = self.board[row * SIDE + col]
-        self.board[row * SIDE + col] = HOLE
-        self.moves += 1
-        self.press_cell(col, row, self.SPOTS[self.moves % len(self.SPOTS)])
-        if seen:
-            self.see_move()
-
-    def see_move(self):
-        known = self.moves < len(self.bars)
-
-        def moved():
-            shot, lay = self.s.shot(), self.layout()
-            bar = self.bar_image(shot, lay)
-            fits = bar == self.bars[self.moves] if known else bar not in self.bars
-            return fits and self.board_matches(shot, lay) and bar
-        count = f"the count shown after {self.moves} moves before" if known else "a new count"
-        bar = wait_for(f"move {self.moves} and {count} in the menu bar", moved)
-        if not known:
-            self.bars.append(bar)
-
-    def bar_now(self):
-        return self.bars[self.moves]
-
-    def new_deal(self):
-        # The frozen clock seeds every deal alike.
-        self.board, self.moves = list(self.dealt), 0
-        self.wait_board("a new deal with the counter at 0", bar=self.bars[0])
-
-    def play_out(self):
-        """Plays the deal up to its last move, which is left to the caller."""
-        for col, row in self.solution[:-1]:
-            self.move(col, row)
-
-    def last_move(self):
-        self.move(*self.solution[-1], seen=False)
-        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
 
     def blocked_press(self, what):
         """A press on a tile beside the hole that must move nothing while a box is open."""
@@ -481,30 +286,11 @@ class Game:
 
     # ---- menus ----------------------------------------------------------------------
 
-    def bar_items(self, shot, lay):
-        """Centres and left edges of the captions in the menu bar, left to right, row by row."""
-        x0, y0 = lay["x"], lay["y"]
-        lines = runs([any(shot.dark(x0 + x, y0 + y) for x in range(lay["w"])) for y in range(lay["bar"])])
-        items = []
-        for top, bottom in lines:
-            # Letters of a caption stand closer than the padding between captions.
-            cols = runs([any(shot.dark(x0 + x, y0 + y) for y in range(top, bottom + 1)) for x in range(lay["w"])],
-                        gap=6)
-            items += [{"x": x0 + (a + b) // 2, "y": y0 + (top + bottom) // 2, "left": x0 + a,
-                       "bottom": y0 + bottom} for a, b in cols]
-        return items
-
     def open_menu(self, index, rows_expected, key=None):
         """Opens the index-th menu of the bar by a click on it, or by key, checks it is a popup
         under its item, and returns the centres of its rows."""
         lay = self.layout()
-
-        def plain():
-            shot = self.s.shot()
-            return shot if self.bar_image(shot, lay) == self.bar_now() else None
-        before = wait_for("the menu bar as last seen, with no item highlighted", plain)
-        items = self.bar_items(before, lay)
-        check(len(items) >= 4, f"the menu bar shows {len(items)} captions, not the three menus and the counter")
+        before, items = self.plain_bar(lay)
         item = items[index]
         known = {v.id for v in self.s.sway.views()}
         if key:
@@ -667,8 +453,8 @@ def scenario_game(session):
     game = Game(session)
     game.learn_deal()
     for answer in ("Return", "Escape"):
-        game.play_out()
-        box = open_box(session, game, "Confirm", game.last_move)
+        # The game's last move is what opens the question.
+        box = open_box(session, game, "Confirm", game.play_out)
         game.see_move()
         note(f"the whole game played by {game.moves} clicks, each move and count seen; the question is a window"
              " titled Confirm")
