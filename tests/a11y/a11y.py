@@ -4,16 +4,15 @@ import argparse
 import glob
 import os
 import pwd
-import select
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import environment  # noqa: E402  (tests/environment.py)
-from e2e import FROZEN_CLOCK, FROZEN_SEED, Failure, Shot, check, die_with_parent, note, wait_for  # noqa: E402
+from e2e import start_xvfb  # noqa: E402
+from screen import Failure, Shot, check, die_with_parent, freeze_clock, note, read_deal, wait_for  # noqa: E402
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -60,24 +59,6 @@ def name_the_user(folder, env):
                NSS_WRAPPER_PASSWD=passwd, NSS_WRAPPER_GROUP=group)
 
 
-def start_xvfb(env, log):
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(write_end,), env=env, stdout=log, stderr=log,
-                            preexec_fn=die_with_parent)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 10
-    while not number.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        check(left > 0 and select.select([read_end], [], [], left)[0], "Xvfb did not report a display")
-        chunk = os.read(read_end, 16)
-        check(chunk, "Xvfb exited before reporting a display")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
-
-
 # ---- on the bus ---------------------------------------------------------------------------
 
 class Bus:
@@ -91,10 +72,7 @@ class Bus:
         self.Atspi, self.GLib, self.pyatspi = Atspi, GLib, pyatspi
         Atspi.set_timeout(CALL_TIMEOUT_MS, 3 * CALL_TIMEOUT_MS)
         self.app_path, self.log, self.proc, self.app = app, log, None, None
-        done = subprocess.run([deal_helper, str(FROZEN_SEED)], capture_output=True, text=True, check=True)
-        lines = dict(line.split(" ", 1) for line in done.stdout.splitlines())
-        self.dealt = [int(v) for v in lines["board"].split()]
-        self.solution = [tuple(map(int, c.split(","))) for c in lines["clicks"].split()]
+        self.dealt, self.solution = read_deal(deal_helper)
         self.board = list(self.dealt)
         self.moves = 0
         # Name changes heard, by the path of their source. Listening from before the game
@@ -106,12 +84,7 @@ class Bus:
     def start_game(self):
         env = dict(os.environ)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
-        check(libs, "libfaketime is not installed")
-        # Only the wall clock is frozen: Qt's timers run on the monotonic one, and file times stay
-        # real, or fontconfig would take its caches for stale and rewrite them.
-        env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", NO_FAKE_STAT="1",
-                   TZ="UTC")
+        freeze_clock(env)
         # The game needs no user name, and nss_wrapper's deep binding does not go with the sanitizers.
         env.pop("NSS_WRAPPER_PASSWD", None)
         env.pop("NSS_WRAPPER_GROUP", None)
@@ -485,7 +458,7 @@ def main():
         xvfb = log = None
         try:
             log = open(log_path, "w")
-            xvfb, env["DISPLAY"] = start_xvfb(env, log)
+            xvfb, env["DISPLAY"] = start_xvfb(SCREEN, log, env)
             # A session bus of our own; the accessibility bus and its registry start on it when first asked for.
             done = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
                                    "--app", args.app, "--deal", args.deal, "--log", log_path, args.scenario],

@@ -26,6 +26,27 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TITLE_PATTERN = '^Игра "Мирдоны"$'
 
 
+def start_xvfb(size, log, env=None):
+    """A private Xvfb of that size (WxHxDEPTH) on a free display; returns it and its display name."""
+    read_end, write_end = os.pipe()
+    # Without -noreset the server resets each time its last client leaves, and a game
+    # that connects just then, while xdotool is polling for its window, fails to start.
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp", "-noreset", "-br"],
+        pass_fds=(write_end,), env=env, stdout=log, stderr=log, preexec_fn=die_with_parent)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + DEADLINE
+    while not number.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        check(left > 0 and select.select([read_end], [], [], left)[0], "Xvfb did not report a display")
+        chunk = os.read(read_end, 16)
+        check(chunk, "Xvfb exited before reporting a display")
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
 class Session:
     """An Xvfb of our own, perhaps a window manager in it, and at most one game."""
 
@@ -47,24 +68,7 @@ class Session:
     # ---- processes ----------------------------------------------------------
 
     def start_display(self):
-        read_end, write_end = os.pipe()
-        # Without -noreset the server resets each time its last client leaves, and a game
-        # that connects just then, while xdotool is polling for its window, fails to start.
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
-             "-nolisten", "tcp", "-noreset", "-br"],
-            pass_fds=(write_end,), stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + DEADLINE
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            check(left > 0 and select.select([read_end], [], [], left)[0], "Xvfb did not report a display")
-            chunk = os.read(read_end, 16)
-            check(chunk, "Xvfb exited before reporting a display")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
+        self.xvfb, self.display = start_xvfb(f"{self.width}x{self.height}x24", self.log)
         self.env = dict(os.environ, DISPLAY=self.display)
         from Xlib import display
         self.x = display.Display(self.display)

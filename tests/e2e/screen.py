@@ -63,6 +63,15 @@ def freeze_clock(env):
     return env
 
 
+def read_deal(helper):
+    """The frozen clock's deal as the e2e_deal helper prints it: the board, and the clicks that solve it."""
+    done = subprocess.run([helper, str(FROZEN_SEED)], capture_output=True, text=True, check=True)
+    lines = dict(line.split(" ", 1) for line in done.stdout.splitlines())
+    board = [int(v) for v in lines["board"].split()]
+    clicks = [tuple(map(int, c.split(","))) for c in lines["clicks"].split()]
+    return board, clicks
+
+
 class Shot:
     """One picture of the whole screen, as 8-bit RGB; tool names what wrote it."""
 
@@ -113,10 +122,7 @@ class Game:
 
     def __init__(self, session):
         self.s = session
-        done = subprocess.run([session.deal_helper, str(FROZEN_SEED)], capture_output=True, text=True, check=True)
-        lines = dict(line.split(" ", 1) for line in done.stdout.splitlines())
-        self.dealt = [int(v) for v in lines["board"].split()]
-        self.solution = [tuple(map(int, c.split(","))) for c in lines["clicks"].split()]
+        self.dealt, self.solution = read_deal(session.deal_helper)
         self.board = list(self.dealt)
         self.moves = 0
         self.templates = {}
