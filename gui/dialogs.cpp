@@ -4,12 +4,14 @@
 #include "gui/forms.h"
 #include "gui/placement_p.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -121,6 +123,15 @@ int RunBox(const std::string& title, QMessageBox::Icon icon, const std::string& 
             escape = button;
     }
     box.setEscapeButton(escape);
+    // The box belongs to the window it speaks for, so that the window manager or the compositor
+    // keeps it above that window; before any window shows, it stands alone.
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner && Application->MainForm() && Application->MainForm()->Handle()->isVisible())
+        owner = Application->MainForm()->Handle();
+    if (owner) {
+        box.winId();
+        box.windowHandle()->setTransientParent(owner->windowHandle());
+    }
     box.exec();
     for (const auto& [button, result] : made)
         if (box.clickedButton() == button)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -51,6 +52,8 @@ struct TBoxSeen {
     bool textCut = false;
     QRect frame;
     QRect screen;
+    // The window it belongs to.
+    QWindow* owner = nullptr;
 };
 
 // Answers the next modal message box once it is open: act gets the box and closes it.
@@ -84,6 +87,7 @@ inline std::shared_ptr<TBoxSeen> AnswerNextBox(std::function<void(QMessageBox*)>
         }
         seen->frame = box->frameGeometry();
         seen->screen = box->screen()->availableGeometry();
+        seen->owner = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
         act(box);
     });
     poll->start();

@@ -340,6 +340,8 @@ void TestWindow::boxesShowTheirLinesWhole()
     QVERIFY(seen->screen.contains(seen->frame));
     const QPointF off = OffCentre(seen->frame, seen->screen);
     QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2, qPrintable(QString("%1, %2 off").arg(off.x()).arg(off.y())));
+    // Kept above the game's window by the window manager, not a window of its own.
+    QCOMPARE(seen->owner, Form1->Handle()->windowHandle());
 }
 
 void TestWindow::pressesWhileABoxIsOpen_data()
