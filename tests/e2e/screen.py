@@ -297,7 +297,7 @@ class Game:
     # ---- menus ------------------------------------------------------------------
 
     def bar_items(self, shot, lay):
-        """Centres and left edges of the captions in the menu bar, row by row and left to right."""
+        """Centres and edges of the captions in the menu bar, row by row and left to right."""
         x0, y0 = lay["x"], lay["y"]
         lines = runs([any(shot.dark(x0 + x, y0 + y) for x in range(lay["w"])) for y in range(lay["bar"])])
         items = []
@@ -305,7 +305,7 @@ class Game:
             # Letters of a caption stand closer than the width of the padding between captions.
             cols = runs([any(shot.dark(x0 + x, y0 + y) for y in range(top, bottom + 1)) for x in range(lay["w"])],
                         gap=6)
-            items += [{"x": x0 + (a + b) // 2, "y": y0 + (top + bottom) // 2, "left": x0 + a,
+            items += [{"x": x0 + (a + b) // 2, "y": y0 + (top + bottom) // 2, "left": x0 + a, "right": x0 + b,
                        "bottom": y0 + bottom} for a, b in cols]
         return items
 

@@ -300,15 +300,17 @@ class Game(screen.Game):
         found = [None]
 
         # What changes inside the window below the item is the popup; sway's frame round the
-        # window changes colour with the focus, so it is left out.
+        # window changes colour with the focus, so it is left out. The popup's top is read right
+        # of the item, whose highlight below its caption changes too and is taller in a taller font.
         left, right, bottom = lay["x"], lay["x"] + lay["w"], lay["y"] + lay["h"]
+        beside = item["right"] + 12
 
         def popup():
             extra = [v for v in self.s.sway.views() if v.id not in known]
             check(not extra, f"menu {index} opened as a window of its own: {extra}")
             shot = self.s.shot()
             changed_rows = [j for j in range(item["bottom"] + 2, bottom)
-                            if shot.region(left, j, right - left, 1) != before.region(left, j, right - left, 1)]
+                            if shot.region(beside, j, right - beside, 1) != before.region(beside, j, right - beside, 1)]
             if not changed_rows:
                 return None
             y0, y1 = changed_rows[0], changed_rows[-1]
