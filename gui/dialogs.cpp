@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -128,10 +127,8 @@ int RunBox(const std::string& title, QMessageBox::Icon icon, const std::string& 
     QWidget* owner = QApplication::activeWindow();
     if (!owner && Application->MainForm() && Application->MainForm()->Handle()->isVisible())
         owner = Application->MainForm()->Handle();
-    if (owner) {
-        box.winId();
-        box.windowHandle()->setTransientParent(owner->windowHandle());
-    }
+    if (owner)
+        BelongTo(&box, owner);
     box.exec();
     for (const auto& [button, result] : made)
         if (box.clickedButton() == button)

@@ -3,11 +3,11 @@
 
 #include "gui/forms.h"
 #include "gui/menubar_p.h"
+#include "gui/placement_p.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QVariant>
-#include <QWindow>
 
 namespace {
 
@@ -60,10 +60,8 @@ void TMenuItem::Add(TMenuItem* item)
         // A popup without a parent widget has no window to belong to, and Wayland then
         // maps it as a window of its own; so it belongs to the window that opens it.
         QObject::connect(FSubmenu.get(), &QMenu::aboutToShow, [this] {
-            if (QWidget* opener = Opener(FAction.get())) {
-                FSubmenu->winId();
-                FSubmenu->windowHandle()->setTransientParent(opener->window()->windowHandle());
-            }
+            if (QWidget* opener = Opener(FAction.get()))
+                BelongTo(FSubmenu.get(), opener);
         });
     }
     FSubmenu->addAction(item->Action());

@@ -111,3 +111,9 @@ void CentreWindow(QWidget* window, const QRect& area, const QMargins& frame)
     // The client's own place, which the window manager keeps as it frames the window.
     window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), window->size()));
 }
+
+void BelongTo(QWidget* window, const QWidget* owner)
+{
+    window->winId();
+    window->windowHandle()->setTransientParent(owner->window()->windowHandle());
+}

@@ -1,4 +1,4 @@
-// Where top-level windows go: centred on the screen, frame and all.
+// Where top-level windows go: centred on the screen, frame and all, and above the window they belong to.
 #pragma once
 
 #include <QMargins>
@@ -16,3 +16,7 @@ QMargins FrameExtents(QWidget* window);
 // Centres a window that is about to be shown on area, together with its frame; leaves it
 // to the platform where a program cannot place its windows.
 void CentreWindow(QWidget* window, const QRect& area, const QMargins& frame);
+
+// Makes window, not yet shown, belong to the window of owner (its transient parent), so that
+// the window manager or the compositor keeps it above and with that window.
+void BelongTo(QWidget* window, const QWidget* owner);
