@@ -48,6 +48,21 @@ void Announce(QAccessibleInterface* iface, QAccessible::Event type)
     QAccessible::updateAccessibility(&event);
 }
 
+// Runs press on target once the call from the bus has returned, so that a modal box it opens
+// does not hold the caller; not if target has gone or is blocked by then.
+template <typename Widget, typename Press>
+void PressLater(Widget* target, Press press)
+{
+    QPointer<Widget> guard = target;
+    QMetaObject::invokeMethod(
+        target,
+        [guard, press] {
+            if (guard && !Blocked(guard))
+                press(guard.data());
+        },
+        Qt::QueuedConnection);
+}
+
 // Interfaces without an object of their own live in the cache under an id; their owner
 // removes them when it goes, so that none outlives what it describes.
 class TOwnedInterfaces {
@@ -148,16 +163,10 @@ public:
     {
         if (!isValid() || !actionNames().contains(name))
             return;
-        // Queued, so that the call from the bus returns before a modal box opens.
-        QPointer<QWidget> owner = FOwner;
-        QPointer<QAction> action = FAction;
-        QMetaObject::invokeMethod(
-            FOwner,
-            [owner, action] {
-                if (owner && action && !Blocked(owner))
-                    Click(owner, action);
-            },
-            Qt::QueuedConnection);
+        PressLater(FOwner.data(), [action = FAction](QWidget* owner) {
+            if (action)
+                Click(owner, action);
+        });
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -553,15 +562,7 @@ void TAccessibleCell::doAction(const QString& name)
         return;
     const int pitch = FGrid.Grid().Pitch;
     const QPoint centre(columnIndex() * pitch + pitch / 2, rowIndex() * pitch + pitch / 2);
-    // Queued, so that the call from the bus returns before a move's question opens.
-    QPointer<TClientWidget> client = FGrid.Client();
-    QMetaObject::invokeMethod(
-        client,
-        [client, centre] {
-            if (client && !Blocked(client))
-                client->Press(centre);
-        },
-        Qt::QueuedConnection);
+    PressLater(FGrid.Client(), [centre](TClientWidget* client) { client->Press(centre); });
 }
 
 // ---- factory ------------------------------------------------------------------

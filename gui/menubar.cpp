@@ -222,10 +222,7 @@ bool TMenuBarWidget::eventFilter(QObject* watched, QEvent* event)
     }
     if (next < 0 || next == FOpen || !FActions[next]->menu())
         return QWidget::eventFilter(watched, event);
-    FActions[FOpen]->menu()->hide();
-    OpenSubmenu(next);
-    if (event->type() == QEvent::KeyPress)
-        FActions[next]->menu()->setActiveAction(FActions[next]->menu()->actions().value(0));
+    OpenSubmenu(next, event->type() == QEvent::KeyPress);
     return true;
 }
 
@@ -242,20 +239,21 @@ int TMenuBarWidget::NeighbourWithSubmenu(int from, int step) const
 
 void TMenuBarWidget::OpenFirstSubmenu()
 {
-    const int first = NeighbourWithSubmenu(-1, 1);
-    if (first < 0)
-        return;
-    OpenSubmenu(first);
-    FActions[first]->menu()->setActiveAction(FActions[first]->menu()->actions().value(0));
+    if (const int first = NeighbourWithSubmenu(-1, 1); first >= 0)
+        OpenSubmenu(first, true);
 }
 
-void TMenuBarWidget::OpenSubmenu(int index)
+void TMenuBarWidget::OpenSubmenu(int index, bool firstItemActive)
 {
+    if (FOpen >= 0 && FOpen != index)
+        FActions[FOpen]->menu()->hide();
     QMenu* menu = FActions[index]->menu();
     FOpen = index;
     update();
     const QRect item = ItemRects()[index];
     menu->popup(mapToGlobal(item.bottomLeft() + QPoint(0, 1)));
+    if (firstItemActive)
+        menu->setActiveAction(menu->actions().value(0));
 }
 
 void TMenuBarWidget::mousePressEvent(QMouseEvent* event)
@@ -308,8 +306,6 @@ void TMenuBarWidget::Click(int index)
     } else if (FOpen == index) {
         menu->hide();
     } else {
-        if (FOpen >= 0)
-            FActions[FOpen]->menu()->hide();
         OpenSubmenu(index);
     }
 }

@@ -53,7 +53,9 @@ private:
     int HeightOf(const std::vector<QRect>& rects) const;
     int ItemAt(const QPoint& pos) const;
     void InitOption(QStyleOptionMenuItem& option, int index) const;
-    void OpenSubmenu(int index);
+    // Closes the submenu that is open, if another, and opens the item's; from the keyboard,
+    // its first item is made the current one.
+    void OpenSubmenu(int index, bool firstItemActive = false);
     int NeighbourWithSubmenu(int from, int step) const;
 
     std::vector<QAction*> FActions;

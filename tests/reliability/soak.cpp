@@ -156,22 +156,20 @@ bool SoakTest::eventFilter(QObject* watched, QEvent* event)
 
 void SoakTest::ModelPress(const QPoint& pos, Qt::MouseButton button)
 {
-    {
-        // The press before this one may have ended a game within the same click.
-        if (FPending)
-            Resync("a press after the question");
-        if (button == Qt::LeftButton && FFault.isEmpty()) {
-            const int col = pos.x() / CellPitch;
-            const int row = pos.y() / CellPitch;
-            if (std::abs(col - FModel.HoleCol) + std::abs(row - FModel.HoleRow) == 1) {
-                FModel.Board[FModel.HoleRow * BoardSide + FModel.HoleCol] = FModel.Board[row * BoardSide + col];
-                FModel.Board[row * BoardSide + col] = HoleValue;
-                FModel.HoleCol = static_cast<std::uint8_t>(col);
-                FModel.HoleRow = static_cast<std::uint8_t>(row);
-                ++FModel.MoveCount;
-                if (IsBoardSolved(FModel))
-                    ++FExpected;
-            }
+    // The press before this one may have ended a game within the same click.
+    if (FPending)
+        Resync("a press after the question");
+    if (button == Qt::LeftButton && FFault.isEmpty()) {
+        const int col = pos.x() / CellPitch;
+        const int row = pos.y() / CellPitch;
+        if (std::abs(col - FModel.HoleCol) + std::abs(row - FModel.HoleRow) == 1) {
+            FModel.Board[FModel.HoleRow * BoardSide + FModel.HoleCol] = FModel.Board[row * BoardSide + col];
+            FModel.Board[row * BoardSide + col] = HoleValue;
+            FModel.HoleCol = static_cast<std::uint8_t>(col);
+            FModel.HoleRow = static_cast<std::uint8_t>(row);
+            ++FModel.MoveCount;
+            if (IsBoardSolved(FModel))
+                ++FExpected;
         }
     }
 }
