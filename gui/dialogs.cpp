@@ -69,11 +69,14 @@ protected:
 
     bool event(QEvent* event) override
     {
-        const bool done = QMessageBox::event(event);
-        // QMessageBox sizes itself again on each layout request; keep the width chosen here.
-        if (event->type() == QEvent::LayoutRequest && FWidth > 0)
+        // QMessageBox sizes itself again on each layout request, which on screen shows as the box
+        // jumping to its own width and back; once the width is chosen here, only this one holds.
+        if (event->type() == QEvent::LayoutRequest && FWidth > 0) {
+            const bool done = QDialog::event(event);
             Fit();
-        return done;
+            return done;
+        }
+        return QMessageBox::event(event);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // Rows of text a label shows on screen: bands of rows with ink, told apart by blank rows.
 inline int InkLines(QWidget* label)
@@ -52,8 +54,31 @@ struct TBoxSeen {
     bool textCut = false;
     QRect frame;
     QRect screen;
+    // Sizes it took once on the screen: a person sees each as a jump.
+    QList<QSize> resizedTo;
     // The window it belongs to.
     QWindow* owner = nullptr;
+};
+
+// Watches every message box for a resize once its window is on the screen.
+class TBoxResizes : public QObject {
+public:
+    TBoxResizes(std::shared_ptr<TBoxSeen> seen, QObject* parent) : QObject(parent), FSeen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Resize && box->windowHandle() && box->windowHandle()->isVisible())
+            FSeen->resizedTo << static_cast<QResizeEvent*>(event)->size();
+        return false;
+    }
+
+private:
+    std::shared_ptr<TBoxSeen> FSeen;
 };
 
 // Answers the next modal message box once it is open: act gets the box and closes it.
@@ -62,10 +87,13 @@ inline std::shared_ptr<TBoxSeen> AnswerNextBox(std::function<void(QMessageBox*)>
     auto seen = std::make_shared<TBoxSeen>();
     auto* poll = new QTimer;
     poll->setInterval(5);
+    new TBoxResizes(seen, poll);
     QObject::connect(poll, &QTimer::timeout, [poll, seen, act] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
+        // A layout still due would change the box on screen: let it come before looking.
+        QCoreApplication::sendPostedEvents(box, QEvent::LayoutRequest);
         poll->stop();
         poll->deleteLater();
         seen->shown = true;

@@ -338,6 +338,7 @@ void TestWindow::boxesShowTheirLinesWhole()
     QCOMPARE(seen->textLines, 2);
     QVERIFY(!seen->textCut);
     QVERIFY(seen->screen.contains(seen->frame));
+    QCOMPARE(seen->resizedTo, QList<QSize>{});
     const QPointF off = OffCentre(seen->frame, seen->screen);
     QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2, qPrintable(QString("%1, %2 off").arg(off.x()).arg(off.y())));
     // Kept above the game's window by the window manager, not a window of its own.
