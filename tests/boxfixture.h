@@ -33,11 +33,15 @@ inline int InkLines(QWidget* label)
     return lines;
 }
 
-// How far the centre of a window, with its frame, stands from the centre of area.
-inline QPointF OffCentre(const QRect& frame, const QRect& area)
+// How far the centre of a window, with its frame, stands from the centre of area when that is
+// more than within pixels either way; empty when it is centred.
+inline QByteArray OffCentre(const QRect& frame, const QRect& area, double within)
 {
-    return QPointF(frame.x() + frame.width() / 2.0 - (area.x() + area.width() / 2.0),
-                   frame.y() + frame.height() / 2.0 - (area.y() + area.height() / 2.0));
+    const QPointF off(frame.x() + frame.width() / 2.0 - (area.x() + area.width() / 2.0),
+                      frame.y() + frame.height() / 2.0 - (area.y() + area.height() / 2.0));
+    if (qAbs(off.x()) <= within && qAbs(off.y()) <= within)
+        return {};
+    return QString("%1, %2 off").arg(off.x()).arg(off.y()).toUtf8();
 }
 
 // What a modal box showed, and the answer given to it.

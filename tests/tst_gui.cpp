@@ -403,8 +403,8 @@ void TestGui::messageBoxLines()
         QVERIFY2(box->textLines > 1 && box->frame.width() > box->screen.width() * 3 / 4,
                  qPrintable(QString("%1 lines in a box %2 wide").arg(box->textLines).arg(box->frame.width())));
     QCOMPARE(box->resizedTo, QList<QSize>{});
-    const QPointF off = OffCentre(box->frame, box->screen);
-    QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2, qPrintable(QString("%1, %2 off").arg(off.x()).arg(off.y())));
+    const QByteArray off = OffCentre(box->frame, box->screen, 2);
+    QVERIFY2(off.isEmpty(), off.constData());
 }
 
 void TestGui::accessibleGrid_data()

@@ -55,6 +55,23 @@ QByteArray CounterFault()
     return {};
 }
 
+// The two boxes the game opens.
+void BoxRows()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("credits") << "credits";
+    QTest::newRow("question") << "question";
+}
+
+// The question comes with the solving move, a tile beside the hole at column 3, row 3.
+void OpenBox(const QString& box)
+{
+    if (box == "credits")
+        MenuAction("NAbout")->trigger();
+    else
+        Press(CellCentre(3, 3));
+}
+
 }  // namespace
 
 class TestWindow : public QObject {
@@ -121,8 +138,8 @@ void TestWindow::firstShowDealsAndCentres()
     QWidget* window = Form1->Handle();
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     QCOMPARE(window->size().width(), 204);
-    const QPointF off = OffCentre(window->frameGeometry(), desktop);
-    QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1, qPrintable(QString("%1, %2 off").arg(off.x()).arg(off.y())));
+    const QByteArray off = OffCentre(window->frameGeometry(), desktop, 1);
+    QVERIFY2(off.isEmpty(), off.constData());
     QCOMPARE(ClientArea()->x(), 2);
     QCOMPARE(window->height() - ClientArea()->geometry().bottom() - 1, 2);
 }
@@ -316,9 +333,7 @@ void TestWindow::boardHoldsStillThroughAGame()
 
 void TestWindow::boxesShowTheirLinesWhole_data()
 {
-    QTest::addColumn<QString>("box");
-    QTest::newRow("credits") << "credits";
-    QTest::newRow("question") << "question";
+    BoxRows();
 }
 
 void TestWindow::boxesShowTheirLinesWhole()
@@ -327,29 +342,24 @@ void TestWindow::boxesShowTheirLinesWhole()
     Form1->Show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
     auto seen = AnswerNextBox(box == "credits" ? ClickButton("OK") : ClickButton("&Yes"));
-    if (box == "credits") {
-        MenuAction("NAbout")->trigger();
-    } else {
+    if (box == "question")
         SetGame("1234/5678/9abc/de.f", 41);
-        Press(CellCentre(3, 3));
-    }
+    OpenBox(box);
     QVERIFY(seen->shown);
     QCOMPARE(seen->text.count('\n'), 1);
     QCOMPARE(seen->textLines, 2);
     QVERIFY(!seen->textCut);
     QVERIFY(seen->screen.contains(seen->frame));
     QCOMPARE(seen->resizedTo, QList<QSize>{});
-    const QPointF off = OffCentre(seen->frame, seen->screen);
-    QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2, qPrintable(QString("%1, %2 off").arg(off.x()).arg(off.y())));
+    const QByteArray off = OffCentre(seen->frame, seen->screen, 2);
+    QVERIFY2(off.isEmpty(), off.constData());
     // Kept above the game's window by the window manager, not a window of its own.
     QCOMPARE(seen->owner, Form1->Handle()->windowHandle());
 }
 
 void TestWindow::pressesWhileABoxIsOpen_data()
 {
-    QTest::addColumn<QString>("box");
-    QTest::newRow("credits") << "credits";
-    QTest::newRow("question") << "question";
+    BoxRows();
 }
 
 void TestWindow::pressesWhileABoxIsOpen()
@@ -370,10 +380,7 @@ void TestWindow::pressesWhileABoxIsOpen()
         movesWhileOpen = Game.MoveCount;
         ClickButton(box == "credits" ? "OK" : "&No")(open);
     });
-    if (box == "credits")
-        MenuAction("NAbout")->trigger();
-    else
-        Press(CellCentre(3, 3));
+    OpenBox(box);
     QVERIFY(seen->shown);
     QCOMPARE(boardWhileOpen, std::string("unchanged"));
     QCOMPARE(movesWhileOpen, box == "credits" ? 5 : 6);
