@@ -6,6 +6,19 @@ cd "$(dirname "$0")"
 usage() { echo "usage: $0 play|test" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 command=$1
+case "$command" in play|test) ;; *) usage ;; esac
+
+stage() { printf '\n==> %s\n' "$*"; }
+
+# ask_root WHY PACKAGE...: the one command to run as root, then stop.
+ask_root() {
+    local why=$1
+    shift
+    echo "dev.sh: $why" >&2
+    echo "Run this as root, then $0 $command again:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends $*" >&2
+    exit 1
+}
 
 # install_missing LIST...: only this step needs root, so only apt-get is raised to it.
 install_missing() {
@@ -14,40 +27,86 @@ install_missing() {
     for p in $wanted; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
-    [ ${#missing[@]} -eq 0 ] && return
+    if [ ${#missing[@]} -eq 0 ]; then
+        echo "all installed"
+        return
+    fi
+    echo "missing: ${missing[*]}"
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
-        if ! command -v sudo >/dev/null; then
-            echo "missing packages: ${missing[*]}" >&2
-            echo "as root: apt-get install --no-install-recommends ${missing[*]}; then run $0 $command again" >&2
-            exit 1
+        command -v sudo >/dev/null || ask_root "installing them needs root, and there is no sudo" "${missing[@]}"
+        if ! sudo -n true 2>/dev/null; then
+            # Without asking, sudo -n -v tells a password to give from no rights at all.
+            local refusal
+            refusal=$(LC_ALL=C sudo -n -v 2>&1 | tail -n 1) || true
+            case "$refusal" in
+                *"password is required"*) ;;
+                *) ask_root "sudo refuses: ${refusal:-no reason given}" "${missing[@]}" ;;
+            esac
+            (: </dev/tty) 2>/dev/null ||
+                ask_root "sudo needs your password, and there is no terminal to ask for it" "${missing[@]}"
+            # The one question; sudo remembers the answer for the two apt-get runs below.
+            sudo -p "[sudo] password for %u, to install them: " -v ||
+                ask_root "sudo did not let you in" "${missing[@]}"
         fi
-        echo "missing packages: ${missing[*]}; installing them with sudo apt-get"
         sudo=(sudo)
-    else
-        echo "installing missing packages: ${missing[*]}"
     fi
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-build() {
-    cmake -S . -B build "$@"
-    cmake --build build -j "$(nproc)"
+# play and test configure build/ alike, warnings as errors included. The flag is part of every
+# compile line, so a play build without it would be compiled again, whole, by the test. The
+# committed tree builds without a warning on Debian 12's compiler, as every CI run proves with
+# this flag, so it does not stand in a player's way; and the test runs the very game play built.
+configure() {
+    cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+}
+
+passed=0 failed=0
+# count LOG WHAT: adds the summary line of one ctest run to the verdict.
+count() {
+    local summary
+    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1) || true
+    if [ -z "$summary" ]; then
+        echo "dev.sh: $2 ended without a test summary; counted as one failure"
+        failed=$((failed + 1))
+        return
+    fi
+    local f t
+    f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+    t=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
+    passed=$((passed + t - f))
+    failed=$((failed + f))
 }
 
 case "$command" in
     play)
+        stage packages
         install_missing scripts/packages/base.txt
-        build
+        stage build
+        configure
+        cmake --build build -j "$(nproc)" --target mirdony
+        stage "starting build/ui/mirdony"
         exec build/ui/mirdony
         ;;
     test)
+        stage packages
         install_missing scripts/packages/*.txt
-        build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-        ctest --test-dir build --output-on-failure -j "$(nproc)"
+        stage build
+        configure
+        cmake --build build -j "$(nproc)"
+        log=$(mktemp)
+        trap 'rm -f "$log"' EXIT
+        stage suite
+        ctest --test-dir build --output-on-failure -j "$(nproc)" | tee "$log" || true
+        count "$log" "the suite"
         # The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-        scripts/sanitize.sh
+        stage "sanitizer build and suite"
+        scripts/sanitize.sh | tee "$log" || true
+        count "$log" "the sanitizer run"
+        echo
+        echo "$passed passed, $failed failed"
+        [ "$failed" -eq 0 ]
         ;;
-    *) usage ;;
 esac
