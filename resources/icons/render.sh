@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 mkdir -p png
-for size in 16 22 24 32 48 64 128 256; do
+for size in $(grep -v '^#' sizes.txt); do
     # 32 px has its own source drawn on the pixel grid so the tile numbers stay legible.
     source=mirdony.svg
     [ "$size" -eq 32 ] && source=mirdony-32.svg
