@@ -19,10 +19,10 @@ expect_field Package mirdony
 expect_field Version "$version"
 expect_field Section games
 
-# Libraries found by dpkg-shlibdeps, plus the font the window asks for.
+# Libraries found by dpkg-shlibdeps; check_fonts.sh checks the font.
 depends=$(field Depends)
 names=$(sed -E 's/ *\([^)]*\)//g; s/, */\n/g' <<<"$depends")
-for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation2; do
+for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
     grep -qxF "$dep" <<<"$names" || { echo "Depends lacks $dep: $depends" >&2; status=1; }
 done
 
