@@ -33,5 +33,27 @@ fi
 
 # What a login gives a new user on Debian: no locale, no display, no session bus.
 cd "$copy"
-"${as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" USER="$name" LOGNAME="$name" \
-    SHELL=/bin/bash TERM="${TERM:-dumb}" ./dev.sh "$command"
+as_user() {
+    "${as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" USER="$name" LOGNAME="$name" \
+        SHELL=/bin/bash TERM="${TERM:-dumb}" "$@"
+}
+
+# The throw-away user may not use sudo: with a package missing, dev.sh names the one command to
+# run as root and stops with status 1, asking nothing (no terminal here, so a question would fail).
+if [ ${#as[@]} -gt 0 ]; then
+    absent=mirdony-absent-package
+    list=scripts/packages/base.txt
+    cp "$list" "$work/base.txt"
+    echo "$absent" >>"$list"
+    status=0
+    said=$(as_user setsid --wait ./dev.sh play </dev/null 2>&1) || status=$?
+    cp "$work/base.txt" "$list"
+    printf '%s\n' "$said" | sed 's/^/as-user: | /'
+    if [ "$status" -ne 1 ] || ! grep -qE "^  apt-get update && apt-get install --no-install-recommends (.* )?$absent\$" <<<"$said"; then
+        echo "as-user: dev.sh should have named the root command and stopped with 1, status $status" >&2
+        exit 1
+    fi
+    echo "as-user: without sudo rights, dev.sh names the root command and stops with 1"
+fi
+
+as_user ./dev.sh "$command"
