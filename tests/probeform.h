@@ -1,6 +1,7 @@
 // A form of the tests' own, built from resources in tests/forms, that counts and can fail.
 #pragma once
 
+#include "gui/application.h"
 #include "gui/forms.h"
 
 #include <stdexcept>
