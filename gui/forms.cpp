@@ -17,6 +17,10 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
     : TComponent(Owner), FPicture(std::make_unique<QImage>())
 {
     FCanvas = std::make_unique<TCanvas>(*FPicture, Font, [this] {
+        // A paint shows the picture once its handler is done, and the Invalidate that asked
+        // for it has told of a new picture already.
+        if (FPainting)
+            return;
         FWindow->Client->update();
         FWindow->Client->TellPictureDrawn();
     });
@@ -200,8 +204,10 @@ void TForm::Paint()
         return;
     FNeedsPaint = false;
     FPicture->fill(ColorToQColor(FColor));
+    FPainting = true;
     if (OnPaint)
         CallHandler([this] { OnPaint(this); });
+    FPainting = false;
 }
 
 void TForm::Invalidate()

@@ -90,4 +90,5 @@ private:
     TColor FColor = clMenu;
     TPosition FPosition = poDesigned;
     bool FNeedsPaint = true;
+    bool FPainting = false;
 };

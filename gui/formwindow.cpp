@@ -68,7 +68,17 @@ void TClientWidget::TellPictureRenewed()
 
 void TClientWidget::TellPictureDrawn()
 {
-    emit PictureChanged(false);
+    // A handler draws in many parts; they are told as one, once it has returned.
+    if (FDrawnTold)
+        return;
+    FDrawnTold = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FDrawnTold = false;
+            emit PictureChanged(false);
+        },
+        Qt::QueuedConnection);
 }
 
 TFormWindow::TFormWindow(TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName)

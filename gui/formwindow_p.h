@@ -33,7 +33,8 @@ public:
     // The name of the cell; what the form's handler throws reaches the caller.
     std::string CellName(int col, int row) const { return FCellName(&FSender, col, row); }
 
-    // The picture was drawn on: all of it anew, or in a part.
+    // The picture is new, told at once; or it was drawn on, told once as the loop next turns,
+    // however many parts were drawn.
     void TellPictureRenewed();
     void TellPictureDrawn();
 
@@ -52,6 +53,7 @@ private:
     const TCellGrid& FGrid;
     const TCellNameEvent& FCellName;
     quint64 FLastPress = 0;
+    bool FDrawnTold = false;
 };
 
 class TFormWindow : public QWidget {

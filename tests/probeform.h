@@ -20,6 +20,8 @@ public:
     void ProbePaint(TObject*)
     {
         ++Paints;
+        if (DrawOnPaint)
+            Canvas->Rectangle(0, 0, 10, 10);
         Fail(FailPaint);
     }
     void ProbeMouse(TObject*, TMouseButton button, TShiftState shift, int x, int y)
@@ -42,7 +44,7 @@ public:
     TMouseButton LastButton = mbMiddle;
     TShiftState LastShift = 0;
     TMenuItem* Clicked = nullptr;
-    bool FailPaint = false, FailMouse = false, FailClick = false, QuitOnShow = false;
+    bool FailPaint = false, FailMouse = false, FailClick = false, QuitOnShow = false, DrawOnPaint = false;
 
     static const TMethodTable& Methods()
     {

@@ -41,6 +41,8 @@ private slots:
     void resourceApplied();
     void handlerExceptionsAreShown_data();
     void handlerExceptionsAreShown();
+    void oneInvalidateIsOnePaint_data();
+    void oneInvalidateIsOnePaint();
     void rectangleEdges();
     void textOutBox();
     void colours_data();
@@ -163,6 +165,45 @@ void TestGui::handlerExceptionsAreShown()
     QCOMPARE(form.LastPress, std::make_pair(150, 60));
     form.Component<TMenuItem>("NRun")->Action()->trigger();
     QVERIFY(form.Clicks >= 1);
+}
+
+// Counts the paint events a widget gets.
+class TPaintCount : public QObject {
+public:
+    explicit TPaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void TestGui::oneInvalidateIsOnePaint_data()
+{
+    QTest::addColumn<bool>("draws");
+    QTest::newRow("a paint handler that draws") << true;
+    QTest::newRow("a paint handler that draws nothing") << false;
+}
+
+void TestGui::oneInvalidateIsOnePaint()
+{
+    QFETCH(bool, draws);
+    TProbeForm form;
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
+    ClientPicture(form);
+    form.DrawOnPaint = draws;
+    TPaintCount count(form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea")));
+    const int paints = form.Paints;
+    form.Invalidate();
+    // Turns of the loop enough for a second paint, asked for during the first, to come.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QCOMPARE(form.Paints, paints + 1);
+    QCOMPARE(count.Paints, 1);
 }
 
 void TestGui::rectangleEdges()
