@@ -46,7 +46,7 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
 
 void TForm::Apply(const TFormResource& resource)
 {
-    // In the order of the resource's keys, as they are read.
+    // In the order the reader meets them: a JSON object keeps its keys sorted.
     if (resource.BorderIcons)
         SetBorderIcons(*resource.BorderIcons);
     if (resource.BorderStyle)
