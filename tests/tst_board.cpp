@@ -13,6 +13,7 @@ private slots:
     void seededDealIsReproducible();
     void scriptedWalk_data();
     void scriptedWalk();
+    void seededDealSolvedByItsClicks();
     void moveTile_data();
     void moveTile();
     void secondClickFindsTheHole();
@@ -77,13 +78,38 @@ void TestBoard::scriptedWalk()
     QFETCH(QString, board);
     QFETCH(int, consumed);
 
-    TGame game;
+    // The last game left its hole elsewhere; the walk starts from the solved order's hole.
+    TGame game = GameFrom("fedc/ba98/7654/3.21");
     ResetBoard(game);
     std::size_t next = 0;
-    RandomWalk(game, [&] { return next < draws.size() ? draws[next++] : (++next, 4); });
+    bool holeKnown = true;
+    RandomWalk(game, [&] {
+        holeKnown = holeKnown && IsDealtBoard(game);
+        return next < draws.size() ? draws[next++] : (++next, 4);
+    });
+    QVERIFY2(holeKnown, "a draw saw the hole where the board does not have it");
     QCOMPARE(QString::fromStdString(RowsOf(game)), board);
     QCOMPARE(int(next), consumed);
     QVERIFY(IsDealtBoard(game));
+}
+
+void TestBoard::seededDealSolvedByItsClicks()
+{
+    // Many walks pass through the solved order on their way; the question must come at the last click.
+    for (unsigned seed = 0; seed < 10000; ++seed) {
+        const TDeal deal = SeededDeal(seed);
+        TGame game;
+        ResetBoard(game);
+        ShuffleBoardSeeded(game, seed);
+        QCOMPARE(RowsOf(deal.Game), RowsOf(game));
+        QCOMPARE(deal.Clicks.empty(), IsBoardSolved(game));
+        for (std::size_t i = 0; i < deal.Clicks.size(); ++i) {
+            const auto [col, row] = deal.Clicks[i];
+            QVERIFY2(MoveTile(game, col, row), qPrintable(QString("seed %1: click %2 moved nothing").arg(seed).arg(i)));
+            QVERIFY2(IsBoardSolved(game) == (i + 1 == deal.Clicks.size()),
+                     qPrintable(QString("seed %1: solved after click %2 of %3").arg(seed).arg(i + 1).arg(deal.Clicks.size())));
+        }
+    }
 }
 
 void TestBoard::moveTile_data()
