@@ -254,15 +254,25 @@ def actions(acc):
     return [action.getName(i) for i in range(action.nActions)]
 
 
-def perform(acc, name):
+def perform(acc, name, ends_program=False):
+    """ends_program: the action ends the program, whose reply may then be lost on the way out."""
+    from gi.repository import GLib
     names = actions(acc)
     check(name in names, f"{acc.getRoleName()} {acc.name!r} offers {names}, not {name}")
-    # Fails after CALL_TIMEOUT_MS if the program does not answer, as when a box runs inside the call.
-    check(acc.queryAction().doAction(names.index(name)), f"{name} on {acc.name!r} was refused")
+    try:
+        # Fails after CALL_TIMEOUT_MS if the program does not answer, as when a box runs inside the call.
+        done = acc.queryAction().doAction(names.index(name))
+    except GLib.Error as error:
+        # A program that ends on the request may be gone before its reply leaves: no fault, as long
+        # as it really ends well, which the caller then waits for.
+        if ends_program and error.domain == "atspi_error" and "no longer exists" in error.message:
+            return
+        raise
+    check(done, f"{name} on {acc.name!r} was refused")
 
 
-def press(acc):
-    perform(acc, "Press")
+def press(acc, ends_program=False):
+    perform(acc, "Press", ends_program)
 
 
 def box_parts(box):
@@ -415,7 +425,7 @@ def scenario_menus(bus):
     popup, leave = bus.submenu_item(bar, "Игра", "Выход")
     perform(bus.item(bar, "Игра"), "ShowMenu")
     bus.wait("the game menu to show", lambda: showing(popup))
-    press(leave)
+    press(leave, ends_program=True)
     bus.wait_exit("Press on Выход")
 
 
