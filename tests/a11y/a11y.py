@@ -8,11 +8,10 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import environment  # noqa: E402  (tests/environment.py)
 from e2e import start_xvfb  # noqa: E402
-from screen import Failure, Shot, check, die_with_parent, freeze_clock, note, read_deal, wait_for  # noqa: E402
+from screen import (  # noqa: E402
+    Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note, read_deal, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -29,7 +28,7 @@ CALL_TIMEOUT_MS = 5000
 def test_env(folder):
     """What every process of the run sees: the tests' clean environment on the X platform, our own folders.
     dbus-run-session then gives its children the run's own session bus."""
-    env = environment.clean(platform="xcb")
+    env = clean_env(platform="xcb")
     # An accessibility bus from outside would stand in for the run's own.
     env.pop("AT_SPI_BUS_ADDRESS", None)
     home = os.path.join(folder, "home")
@@ -175,10 +174,6 @@ class Bus:
         check(done.returncode == 0, f"import failed: {done.stderr.decode().strip()}")
         return Shot(done.stdout)
 
-    def wait_exit(self, what):
-        wait_for(f"the program to exit after {what}", lambda: self.proc.poll() is not None)
-        check(self.proc.returncode == 0, f"exit status after {what} is {self.proc.returncode}, not 0")
-        note(f"{what} ends the program with status 0")
 
     # ---- playing ------------------------------------------------------------------
 
@@ -375,7 +370,7 @@ def scenario_game(bus):
              f" the question is a box titled Confirm with Yes and No")
         press(buttons[answer])
         if answer == "No":
-            bus.wait_exit("No pressed through the bus")
+            wait_exit(bus.proc, "No pressed through the bus")
             return
         bus.wait_closed(box, "the question")
         bus.new_deal(bar, table)
@@ -426,7 +421,7 @@ def scenario_menus(bus):
     perform(bus.item(bar, "Игра"), "ShowMenu")
     bus.wait("the game menu to show", lambda: showing(popup))
     press(leave, ends_program=True)
-    bus.wait_exit("Press on Выход")
+    wait_exit(bus.proc, "Press on Выход")
 
 
 SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_menus}

@@ -11,13 +11,11 @@ import time
 
 # Nothing of the imports is written into the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import environment  # noqa: E402  (tests/environment.py)
 # The names other suites take from here live in screen.py, beside this file.
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402,F401
     AMBER, BLACK, BLUE, DEADLINE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
-    freeze_clock, note, runs, wait_for)
+    clean_env, freeze_clock, note, runs, wait_exit, wait_for)
 
 SCREEN = (640, 480)
 # Larger than the window and the boxes together, as a desktop is.
@@ -75,7 +73,7 @@ class Session:
 
     def wm_env(self):
         # The tests' clean environment, with nothing of the user's: folders of its own, only its own config.
-        env = environment.clean({"PATH": os.environ.get("PATH", "/usr/bin:/bin")})
+        env = clean_env({"PATH": os.environ.get("PATH", "/usr/bin:/bin")})
         folders = {name: os.path.join(self.tmp.name, "wm", name.lower())
                    for name in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR")}
         for folder in folders.values():
@@ -110,7 +108,7 @@ class Session:
 
     def app_env(self):
         # The tests' clean environment: scale, font DPI, theme and style would change the pixels checked here.
-        env = environment.clean(self.env, platform="xcb")
+        env = clean_env(self.env, platform="xcb")
         runtime = os.path.join(self.tmp.name, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
@@ -137,12 +135,6 @@ class Session:
         lines = [line for line in self.log.read().splitlines() if not line.startswith("_XSERVTrans")]
         return "\n".join(lines)[-4000:]
 
-    def wait_exit(self, what):
-        def exited():
-            return self.app.poll() is not None
-        wait_for(f"the program to exit after {what}", exited)
-        check(self.app.returncode == 0, f"exit status after {what} is {self.app.returncode}, not 0")
-        note(f"{what} ends the program with status 0")
 
     def check_running(self, what):
         check(self.app.poll() is None, f"the program exited ({self.app.returncode}) after {what}")
@@ -340,7 +332,7 @@ def scenario_window(session):
     note("Игра > Новая игра deals again; the counter restarts and counts as before")
 
     game.choose(0, 1, 2)
-    session.wait_exit("Игра > Выход")
+    wait_exit(session.app, "Игра > Выход")
 
 
 def scenario_quick(session):
@@ -395,7 +387,7 @@ def scenario_game(session):
         session.xdotool("windowfocus", "--sync", dialog)
         session.xdotool("key", answer)
         if answer == "Escape":
-            session.wait_exit("Escape (No) on the question")
+            wait_exit(session.app, "Escape (No) on the question")
             return
         wait_for("the question to close", lambda: dialog not in session.visible("--name", "^Confirm$"))
         game.new_deal()
@@ -409,7 +401,7 @@ def scenario_close(session):
     game.learn_deal()
     game.move(*game.solution[0])
     session.send_delete_window(game.window)
-    session.wait_exit("the close box (WM_DELETE_WINDOW)")
+    wait_exit(session.app, "the close box (WM_DELETE_WINDOW)")
 
 
 def scenario_long(session):
@@ -439,7 +431,7 @@ def scenario_long(session):
     note(f"at the question after {game.moves} moves the window and the board are as dealt")
     session.xdotool("windowfocus", "--sync", dialog)
     session.xdotool("key", "Escape")
-    session.wait_exit("Escape (No) on the question")
+    wait_exit(session.app, "Escape (No) on the question")
 
 
 def scenario_boxes(session):
@@ -494,7 +486,7 @@ def scenario_boxes(session):
     check(dialog in session.visible("--name", "^Confirm$"), "a press on the board closed the question")
     note("a press on a tile beside the hole while the question is open changes nothing")
     session.click(*buttons[1])
-    session.wait_exit("No on the question")
+    wait_exit(session.app, "No on the question")
 
 
 def scenario_frame(session):
@@ -526,7 +518,7 @@ def scenario_frame(session):
 
     wait_for("the game window to have the focus", lambda: session.active_window() == game.window)
     session.xdotool("key", "alt+F4")
-    session.wait_exit("Alt+F4")
+    wait_exit(session.app, "Alt+F4")
 
 
 def screenshot(session, out):

@@ -1,11 +1,13 @@
 # What the end-to-end suites share: waiting and failing, the frozen clock, and the game read back from screenshots.
 import ctypes
 import glob
+import os
 import signal
 import subprocess
 import time
 
 DEADLINE = 10.0
+TESTENV = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "testenv")
 # The deal is seeded from the clock in whole seconds, so a frozen clock fixes it.
 FROZEN_CLOCK = "2024-01-01 00:00:00"
 FROZEN_SEED = 1704067200
@@ -47,9 +49,30 @@ def wait_for(what, probe, timeout=DEADLINE):
         time.sleep(0.02)
 
 
+def wait_exit(proc, what):
+    """Waits for the program to end after what, and checks that it ended well."""
+    wait_for(f"the program to exit after {what}", lambda: proc.poll() is not None)
+    check(proc.returncode == 0, f"exit status after {what} is {proc.returncode}, not 0")
+    note(f"{what} ends the program with status 0")
+
+
 def die_with_parent():
     # A killed test must not leave a server, a compositor or a game behind.
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def clean_env(base=None, platform=None):
+    """base (os.environ if None) as tests/testenv leaves it, on that Qt platform if one is named."""
+    option = ["--platform", platform] if platform else []
+    base = dict(os.environ if base is None else base)
+    done = subprocess.run([TESTENV, *option, "env", "-0"], env=base, capture_output=True, check=True)
+    env = dict(entry.split("=", 1) for entry in done.stdout.decode().split("\0") if entry)
+    # What the shell running the wrapper adds of its own is no part of the environment.
+    for name in ("PWD", "OLDPWD", "SHLVL", "_"):
+        env.pop(name, None)
+        if name in base:
+            env[name] = base[name]
+    return env
 
 
 def freeze_clock(env):

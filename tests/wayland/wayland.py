@@ -20,11 +20,11 @@ import time
 # Nothing of the import is written into the source tree.
 sys.dont_write_bytecode = True
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(here, ".."), os.path.join(here, "..", "e2e")]
-import environment  # noqa: E402  (tests/environment.py)
+sys.path[:0] = [os.path.join(here, "..", "e2e")]
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402
-    AMBER, BAND, BLACK, BLUE, SIDE, Failure, Shot, check, die_with_parent, freeze_clock, note, runs, wait_for)
+    AMBER, BAND, BLACK, BLUE, SIDE, Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note, runs,
+    wait_exit, wait_for)
 
 APP_ID = "org.mirdony.Mirdony"
 TITLE = 'Игра "Мирдоны"'
@@ -36,7 +36,7 @@ PARK = (1, 1)
 
 def program_environment(runtime, display):
     """What the game gets: the tests' clean environment, on Wayland, with its own runtime folder."""
-    env = environment.clean()
+    env = clean_env()
     env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=display, XDG_RUNTIME_DIR=runtime)
     return env
 
@@ -207,10 +207,6 @@ class Session:
             self.sway.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def wait_exit(self, what):
-        wait_for(f"the program to exit after {what}", lambda: self.app.poll() is not None)
-        check(self.app.returncode == 0, f"exit status after {what} is {self.app.returncode}, not 0")
-        note(f"{what} ends the program with status 0")
 
     # ---- input and output ---------------------------------------------------------
 
@@ -446,7 +442,7 @@ def scenario_window(session):
     note("F10 opens Игра as a popup under its item; Return on Новая игра deals again, the counter at 0")
 
     game.choose(0, 1, 2)
-    session.wait_exit("Игра > Выход")
+    wait_exit(session.app, "Игра > Выход")
     session.check_quiet()
 
 
@@ -465,7 +461,7 @@ def scenario_game(session):
         session.click(box.x + box.w // 2, box.y + 8)
         session.key(answer)
         if answer == "Escape":
-            session.wait_exit("Escape (No) on the question")
+            wait_exit(session.app, "Escape (No) on the question")
             break
         wait_closed(session, box, answer)
         game.new_deal()
@@ -489,7 +485,7 @@ def scenario_close(session):
     note("a resize request leaves the window at its fixed size")
     app_id = APP_ID.replace(".", "\\.")
     session.sway.command(f'[app_id="^{app_id}$"] kill')
-    session.wait_exit("the compositor's close request")
+    wait_exit(session.app, "the compositor's close request")
     session.check_quiet()
 
 
