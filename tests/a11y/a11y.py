@@ -9,9 +9,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e import start_xvfb  # noqa: E402
 from screen import (  # noqa: E402
-    Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note, read_deal, wait_exit, wait_for)
+    ON_DISPLAY, Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note, private_display, read_deal,
+    wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -451,19 +451,21 @@ def main():
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("--log", help=argparse.SUPPRESS)
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.log:
         with open(args.log, "a") as log:
             return run_on_bus(args, log)
 
+    display = private_display(SCREEN)
     with tempfile.TemporaryDirectory(prefix="mirdony-a11y-") as folder:
         env = test_env(folder)
         name_the_user(folder, env)
         log_path = os.path.join(folder, "log")
-        xvfb = log = None
+        log = None
         try:
             log = open(log_path, "w")
-            xvfb, env["DISPLAY"] = start_xvfb(SCREEN, log, env)
+            env["DISPLAY"] = display
             # A session bus of our own; the accessibility bus and its registry start on it when first asked for.
             done = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
                                    "--app", args.app, "--deal", args.deal, "--log", log_path, args.scenario],
@@ -471,17 +473,12 @@ def main():
             if done.returncode != 0:
                 log.flush()
                 with open(log_path) as written:
-                    lines = [line for line in written.read().splitlines() if not line.startswith("_XSERVTrans")]
-                print("---- the test's, program's, buses' and X server's output ----\n" + "\n".join(lines)[-4000:],
-                      file=sys.stderr)
+                    print("---- the test's, program's and buses' output ----\n" + written.read()[-4000:], file=sys.stderr)
             return done.returncode
         except Failure as error:
             print("FAIL:", error, file=sys.stderr)
             return 1
         finally:
-            if xvfb and xvfb.poll() is None:
-                xvfb.kill()
-                xvfb.wait()
             if log:
                 log.close()
 

@@ -2,7 +2,6 @@
 # Plays the built game in a private Xvfb, bare or under openbox: input by xdotool, checks read from screenshots.
 import argparse
 import os
-import select
 import signal
 import subprocess
 import sys
@@ -14,8 +13,8 @@ sys.dont_write_bytecode = True
 # The names other suites take from here live in screen.py, beside this file.
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402,F401
-    AMBER, BLACK, BLUE, DEADLINE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
-    clean_env, freeze_clock, note, runs, wait_exit, wait_for)
+    AMBER, BLACK, BLUE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
+    ON_DISPLAY, clean_env, freeze_clock, note, private_display, runs, wait_exit, wait_for)
 
 SCREEN = (640, 480)
 # Larger than the window and the boxes together, as a desktop is.
@@ -24,29 +23,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TITLE_PATTERN = '^Игра "Мирдоны"$'
 
 
-def start_xvfb(size, log, env=None):
-    """A private Xvfb of that size (WxHxDEPTH) on a free display; returns it and its display name."""
-    read_end, write_end = os.pipe()
-    # Without -noreset the server resets each time its last client leaves, and a game
-    # that connects just then, while xdotool is polling for its window, fails to start.
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp", "-noreset", "-br"],
-        pass_fds=(write_end,), env=env, stdout=log, stderr=log, preexec_fn=die_with_parent)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + DEADLINE
-    while not number.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        check(left > 0 and select.select([read_end], [], [], left)[0], "Xvfb did not report a display")
-        chunk = os.read(read_end, 16)
-        check(chunk, "Xvfb exited before reporting a display")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
-
-
 class Session:
-    """An Xvfb of our own, perhaps a window manager in it, and at most one game."""
+    """The private X server tests/testenv gives the run, perhaps a window manager in it, and at most one game."""
 
     def __init__(self, app, deal_helper, screen=SCREEN, wm=None):
         self.app_path = app
@@ -54,7 +32,6 @@ class Session:
         self.width, self.height = screen
         self.wm = wm
         self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-e2e-")
-        self.xvfb = None
         self.wm_proc = None
         self.app = None
         self.x = None
@@ -66,7 +43,7 @@ class Session:
     # ---- processes ----------------------------------------------------------
 
     def start_display(self):
-        self.xvfb, self.display = start_xvfb(f"{self.width}x{self.height}x24", self.log)
+        self.display = os.environ["DISPLAY"]
         self.env = dict(os.environ, DISPLAY=self.display)
         from Xlib import display
         self.x = display.Display(self.display)
@@ -121,7 +98,7 @@ class Session:
     def close(self):
         if self.x:
             self.x.close()
-        for proc in (self.app, self.wm_proc, self.xvfb):
+        for proc in (self.app, self.wm_proc):
             if proc and proc.poll() is None:
                 proc.kill()
                 proc.wait()
@@ -131,9 +108,7 @@ class Session:
     def tail_log(self):
         self.log.flush()
         self.log.seek(0)
-        # Xvfb notes every display number it found taken on its way to a free one.
-        lines = [line for line in self.log.read().splitlines() if not line.startswith("_XSERVTrans")]
-        return "\n".join(lines)[-4000:]
+        return self.log.read()[-4000:]
 
 
     def check_running(self, what):
@@ -556,12 +531,14 @@ def main():
     parser.add_argument("--screenshot", metavar="PNG", help="write a picture of the dealt game instead of testing")
     parser.add_argument("--wm", choices=["openbox"], help="run a window manager in the X server")
     parser.add_argument("scenario", nargs="?", choices=sorted(SCENARIOS))
+    parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if not args.screenshot and not args.scenario:
         parser.error("name a scenario or --screenshot")
     run, screen, needs_wm = SCENARIOS[args.scenario] if args.scenario else (screenshot, SCREEN, False)
     if needs_wm and not args.wm:
         parser.error(f"{args.scenario} needs a window manager (--wm)")
+    private_display(f"{screen[0]}x{screen[1]}x24")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     session = None
     try:
@@ -580,11 +557,9 @@ def main():
             os.remove(picture)
         subprocess.run(["import", "-silent", "-window", "root", picture], env=session.env, capture_output=True)
         print("screen at the failure:", picture, file=sys.stderr)
-        alive = session.xvfb.poll() is None
         reachable = subprocess.run(["xdpyinfo"], env=session.env, capture_output=True).returncode == 0
-        print(f"X server {session.display}: {'running' if alive else 'gone'},"
-              f" {'reachable' if reachable else 'unreachable'}", file=sys.stderr)
-        print("---- program and X server output ----\n" + session.tail_log(), file=sys.stderr)
+        print(f"X server {session.display}: {'reachable' if reachable else 'unreachable'}", file=sys.stderr)
+        print("---- program and window manager output ----\n" + session.tail_log(), file=sys.stderr)
         return 1
     finally:
         if session:

@@ -4,6 +4,7 @@ import glob
 import os
 import signal
 import subprocess
+import sys
 import time
 
 DEADLINE = 10.0
@@ -73,6 +74,20 @@ def clean_env(base=None, platform=None):
         if name in base:
             env[name] = base[name]
     return env
+
+
+# The hidden option a script is started again with on the private X server.
+ON_DISPLAY = "--on-private-display"
+
+
+def private_display(size):
+    """The display of a private X server of that size (WxHxDEPTH) from tests/testenv. The first call
+    starts this script again on one, with ON_DISPLAY, and does not return; that run's call finds it."""
+    if ON_DISPLAY in sys.argv:
+        return os.environ["DISPLAY"]
+    sys.stdout.flush()
+    os.execv(TESTENV, [TESTENV, "--xvfb", size, sys.executable, os.path.abspath(sys.argv[0]), ON_DISPLAY,
+                       *sys.argv[1:]])
 
 
 def freeze_clock(env):
