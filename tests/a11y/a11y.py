@@ -11,7 +11,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import (  # noqa: E402
     ON_DISPLAY, Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note, private_display, read_deal,
-    wait_exit, wait_for)
+    report_failure, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -433,10 +433,8 @@ def run_on_bus(args, log):
     try:
         SCENARIOS[args.scenario](bus)
     except Failure as error:
-        print("FAIL:", error, file=sys.stderr)
-        picture = os.path.abspath(f"a11y-{args.scenario}-failure.png")
-        subprocess.run(["import", "-silent", "-window", "root", picture], capture_output=True)
-        print("screen at the failure:", picture, file=sys.stderr)
+        report_failure(error, f"a11y-{args.scenario}-failure.png",
+                       lambda path: subprocess.run(["import", "-silent", "-window", "root", path], capture_output=True))
         return 1
     finally:
         if bus.proc and bus.proc.poll() is None:
@@ -476,7 +474,7 @@ def main():
                     print("---- the test's, program's and buses' output ----\n" + written.read()[-4000:], file=sys.stderr)
             return done.returncode
         except Failure as error:
-            print("FAIL:", error, file=sys.stderr)
+            report_failure(error)
             return 1
         finally:
             if log:

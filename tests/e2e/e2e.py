@@ -14,7 +14,7 @@ sys.dont_write_bytecode = True
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402,F401
     AMBER, BLACK, BLUE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
-    ON_DISPLAY, clean_env, freeze_clock, note, private_display, runs, wait_exit, wait_for)
+    ON_DISPLAY, clean_env, freeze_clock, note, private_display, report_failure, runs, wait_exit, wait_for)
 
 SCREEN = (640, 480)
 # Larger than the window and the boxes together, as a desktop is.
@@ -548,18 +548,16 @@ def main():
         else:
             run(session)
     except Failure as error:
-        print("FAIL:", error, file=sys.stderr)
         if not session:
+            report_failure(error)
             return 1
         name = "-".join(filter(None, [args.scenario or "screenshot", args.wm]))
-        picture = os.path.abspath(f"e2e-{name}-failure.png")
-        if os.path.exists(picture):
-            os.remove(picture)
-        subprocess.run(["import", "-silent", "-window", "root", picture], env=session.env, capture_output=True)
-        print("screen at the failure:", picture, file=sys.stderr)
         reachable = subprocess.run(["xdpyinfo"], env=session.env, capture_output=True).returncode == 0
-        print(f"X server {session.display}: {'reachable' if reachable else 'unreachable'}", file=sys.stderr)
-        print("---- program and window manager output ----\n" + session.tail_log(), file=sys.stderr)
+        report_failure(error, f"e2e-{name}-failure.png",
+                       lambda path: subprocess.run(["import", "-silent", "-window", "root", path], env=session.env,
+                                                   capture_output=True),
+                       f"X server {session.display}: {'reachable' if reachable else 'unreachable'}",
+                       "---- program and window manager output ----\n" + session.tail_log())
         return 1
     finally:
         if session:

@@ -57,6 +57,21 @@ def wait_exit(proc, what):
     note(f"{what} ends the program with status 0")
 
 
+def report_failure(error, picture=None, take=None, *details):
+    """The one failure epilogue: the fault; then, where there is a screen, take(path) photographs it
+    into the file named picture in the current folder; then the suite's own details, each printed as is."""
+    print("FAIL:", error, file=sys.stderr)
+    if take is None:
+        return
+    path = os.path.abspath(picture)
+    if os.path.exists(path):
+        os.remove(path)
+    take(path)
+    print("screen at the failure:", path, file=sys.stderr)
+    for detail in details:
+        print(detail, file=sys.stderr)
+
+
 def die_with_parent():
     # A killed test must not leave a server, a compositor or a game behind.
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG

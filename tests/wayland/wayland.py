@@ -10,8 +10,6 @@ import os
 import pwd
 import shutil
 import signal
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -23,8 +21,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, "..", "e2e")]
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402
-    AMBER, BAND, BLACK, BLUE, SIDE, Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note, runs,
-    wait_exit, wait_for)
+    AMBER, BAND, BLACK, BLUE, SIDE, Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note,
+    report_failure, runs, wait_exit, wait_for)
 
 APP_ID = "org.mirdony.Mirdony"
 TITLE = 'Игра "Мирдоны"'
@@ -95,7 +93,7 @@ class Sway:
         self.start("wayvnc", drop + ["wayvnc", "-C", vnc_config, "-u", os.path.join(self.runtime, "vnc")],
                    dict(env, WAYLAND_DISPLAY=os.path.basename(self.socket)))
         wait_for("a seat with a pointer and a keyboard",
-                 lambda: self.check_alive() or self.ipc(101)[0].get("capabilities") == 3)
+                 lambda: self.check_alive() or self.ipc("get_seats")[0].get("capabilities") == 3)
 
     def start(self, name, argv, env):
         self.procs.append((name, subprocess.Popen(argv, env=env, cwd=self.runtime, stdin=subprocess.DEVNULL,
@@ -112,26 +110,14 @@ class Sway:
         return os.path.join(self.runtime, names[0]) if names else None
 
     def ipc(self, kind, payload=""):
-        """One request of sway's IPC, as swaymsg sends it: 0 runs commands, 4 gets the tree, 101 the seats."""
-        body = payload.encode()
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as conn:
-            conn.connect(self.ipc_path)
-            conn.sendall(b"i3-ipc" + struct.pack("<II", len(body), kind) + body)
-            header = b""
-            while len(header) < 14:
-                chunk = conn.recv(14 - len(header))
-                check(chunk, "sway closed its IPC socket")
-                header += chunk
-            length, _ = struct.unpack("<II", header[6:])
-            reply = b""
-            while len(reply) < length:
-                chunk = conn.recv(length - len(reply))
-                check(chunk, "sway closed its IPC socket")
-                reply += chunk
-        return json.loads(reply)
+        """One request of sway's IPC through swaymsg: command runs commands, get_tree and get_seats read."""
+        done = subprocess.run(["swaymsg", "-s", self.ipc_path, "-r", "-t", kind, *([payload] if payload else [])],
+                              capture_output=True, text=True)
+        check(done.stdout.strip(), f"swaymsg -t {kind}: {done.stderr.strip() or 'no reply'}")
+        return json.loads(done.stdout)
 
     def command(self, text):
-        results = self.ipc(0, text)
+        results = self.ipc("command", text)
         failed = [r.get("error", "failed") for r in results if not r.get("success")]
         check(not failed, f"sway refused '{text}': {failed}")
 
@@ -145,7 +131,7 @@ class Sway:
                 walk(child, floating)
             for child in node.get("floating_nodes", []):
                 walk(child, True)
-        walk(self.ipc(4), False)
+        walk(self.ipc("get_tree"), False)
         return found
 
     def client_env(self, runtime):
@@ -505,18 +491,19 @@ def main():
         session.start_compositor()
         SCENARIOS[args.scenario](session)
     except Failure as error:
-        print("FAIL:", error, file=sys.stderr)
-        if session and session.sway:
-            picture = os.path.abspath(f"wayland-{args.scenario}-failure.png")
-            subprocess.run(["grim", picture], env=session.clients, capture_output=True)
-            print("screen at the failure:", picture, file=sys.stderr)
-            try:
-                print("windows:", session.sway.views(), file=sys.stderr)
-            except (OSError, Failure, ValueError) as gone:
-                print("sway's tree unreadable:", gone, file=sys.stderr)
-            if session.app:
-                print("---- program stderr ----\n" + session.stderr_text()[-3000:], file=sys.stderr)
-            print("---- compositor output ----\n" + session.sway.tail_log(), file=sys.stderr)
+        if not (session and session.sway):
+            report_failure(error)
+            return 1
+        try:
+            windows = f"windows: {session.sway.views()}"
+        except (OSError, Failure, ValueError) as gone:
+            windows = f"sway's tree unreadable: {gone}"
+        details = [windows]
+        if session.app:
+            details.append("---- program stderr ----\n" + session.stderr_text()[-3000:])
+        details.append("---- compositor output ----\n" + session.sway.tail_log())
+        report_failure(error, f"wayland-{args.scenario}-failure.png",
+                       lambda path: subprocess.run(["grim", path], env=session.clients, capture_output=True), *details)
         return 1
     finally:
         if session:
