@@ -10,17 +10,12 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import (  # noqa: E402
-    ON_DISPLAY, Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note, private_display, read_deal,
-    report_failure, wait_exit, wait_for)
+    AMBER, BLACK, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env, die_with_parent,
+    freeze_clock, note, private_display, report_failure, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
 HOLE_NAME = "пусто"
-SIDE = 4
-HOLE = 16
-AMBER = (255, 204, 102)
-BLACK = (0, 0, 0)
-WHITE = (255, 255, 255)
 # A call from the bus that does not come back within this fails instead of hanging.
 CALL_TIMEOUT_MS = 5000
 
@@ -60,7 +55,7 @@ def name_the_user(folder, env):
 
 # ---- on the bus ---------------------------------------------------------------------------
 
-class Bus:
+class Bus(Board):
     """The game under test and what pyatspi sees of it."""
 
     def __init__(self, app, deal_helper, log):
@@ -70,10 +65,8 @@ class Bus:
         import pyatspi
         self.Atspi, self.GLib, self.pyatspi = Atspi, GLib, pyatspi
         Atspi.set_timeout(CALL_TIMEOUT_MS, 3 * CALL_TIMEOUT_MS)
+        super().__init__(deal_helper)
         self.app_path, self.log, self.proc, self.app = app, log, None, None
-        self.dealt, self.solution = read_deal(deal_helper)
-        self.board = list(self.dealt)
-        self.moves = 0
         # Name changes heard, by the path of their source. Listening from before the game
         # starts, so that Qt knows at its start that someone listens.
         self.heard = []
@@ -177,18 +170,10 @@ class Bus:
 
     # ---- playing ------------------------------------------------------------------
 
-    def hole(self):
-        i = self.board.index(HOLE)
-        return i % SIDE, i // SIDE
-
     def move(self, bar, table, col, row, last=False):
         """Presses a cell beside the hole through its action and waits for the bus to tell of the move."""
-        hole_col, hole_row = self.hole()
-        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
-        cell, hole = self.cell(table, col, row), self.cell(table, hole_col, hole_row)
-        tile = self.board[row * SIDE + col]
-        self.board[hole_row * SIDE + hole_col], self.board[row * SIDE + col] = tile, HOLE
-        self.moves += 1
+        cell, hole = self.cell(table, col, row), self.cell(table, *self.hole())
+        tile = self.slide(col, row)
         counter = children(bar)[-1]
         mark = len(self.heard)
         press(cell)
@@ -206,10 +191,10 @@ class Bus:
     def play_out(self, bar, table):
         for i, (col, row) in enumerate(self.solution):
             self.move(bar, table, col, row, last=i + 1 == len(self.solution))
-        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
+        self.check_solved()
 
     def new_deal(self, bar, table):
-        self.board, self.moves = list(self.dealt), 0
+        self.redeal()
         self.wait("a new deal on the bus, the counter at 0",
                   lambda: self.names(table) == self.expected_names() and children(bar)[-1].name == "Ходов: 0")
 

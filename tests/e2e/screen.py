@@ -162,7 +162,36 @@ def runs(flags, gap=1):
     return found
 
 
-class Game:
+class Board:
+    """The board a test expects: the helper's deal and the moves made on it since."""
+
+    def __init__(self, deal_helper):
+        self.dealt, self.solution = read_deal(deal_helper)
+        self.board = list(self.dealt)
+        self.moves = 0
+
+    def hole(self):
+        i = self.board.index(HOLE)
+        return i % SIDE, i // SIDE
+
+    def slide(self, col, row):
+        """Takes in the move of the tile at (col, row), which must stand beside the hole; returns the tile."""
+        hole_col, hole_row = self.hole()
+        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
+        tile = self.board[row * SIDE + col]
+        self.board[hole_row * SIDE + hole_col], self.board[row * SIDE + col] = tile, HOLE
+        self.moves += 1
+        return tile
+
+    def redeal(self):
+        # The frozen clock seeds every deal alike.
+        self.board, self.moves = list(self.dealt), 0
+
+    def check_solved(self):
+        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
+
+
+class Game(Board):
     """The game's window as seen on screen, with the board the test expects in it.
 
     The session takes the screenshots (shot()) and presses the pointer (click(x, y, button));
@@ -174,10 +203,8 @@ class Game:
     PLACED_LATE = False
 
     def __init__(self, session):
+        super().__init__(session.deal_helper)
         self.s = session
-        self.dealt, self.solution = read_deal(session.deal_helper)
-        self.board = list(self.dealt)
-        self.moves = 0
         self.templates = {}
         # Where presses go: the window as laid out now, or, once set, as it was at the deal,
         # as a player's pointer stays where the cells were.
@@ -202,10 +229,6 @@ class Game:
 
     def bar_image(self, shot, lay):
         return shot.region(lay["x"], lay["y"], lay["w"], lay["bar"])
-
-    def hole(self):
-        i = self.board.index(HOLE)
-        return i % SIDE, i // SIDE
 
     # ---- reading the board ------------------------------------------------------
 
@@ -304,11 +327,7 @@ class Game:
 
     def move(self, col, row, seen=True, spot=None):
         """Presses a tile beside the hole and, if seen, waits for its move and its count."""
-        hole_col, hole_row = self.hole()
-        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
-        self.board[hole_row * SIDE + hole_col] = self.board[row * SIDE + col]
-        self.board[row * SIDE + col] = HOLE
-        self.moves += 1
+        self.slide(col, row)
         self.press_cell(col, row, spot=spot or self.SPOTS[self.moves % len(self.SPOTS)])
         if seen:
             self.see_move()
@@ -330,15 +349,14 @@ class Game:
         return self.bars[self.moves]
 
     def new_deal(self):
-        # The frozen clock seeds every deal alike.
-        self.board, self.moves = list(self.dealt), 0
+        self.redeal()
         self.wait_board("a new deal with the counter at 0", bar=self.bars[0])
 
     def play_out(self, seen=True):
         """Plays the deal to the solved order; the last move is left to see behind the question."""
         for i, (col, row) in enumerate(self.solution):
             self.move(col, row, seen=seen and i + 1 < len(self.solution))
-        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
+        self.check_solved()
 
     def check_place(self, dealt, what):
         """The window has the size it had at the deal, and the board the place."""
