@@ -1,4 +1,4 @@
-# What the end-to-end suites share: waiting and failing, the frozen clock, and the game read back from screenshots.
+# What the end-to-end suites share: environment and X server, waits and failures, frozen clock, expected board, screen reading.
 import ctypes
 import glob
 import os
