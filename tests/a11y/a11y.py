@@ -18,6 +18,9 @@ TITLE = 'Игра "Мирдоны"'
 HOLE_NAME = "пусто"
 # A call from the bus that does not come back within this fails instead of hanging.
 CALL_TIMEOUT_MS = 5000
+# libatspi's error codes for a call to a program that has gone (APPLICATION_GONE) and for a call
+# the bus could not complete (IPC); its typelib does not carry them.
+ATSPI_GONE_OR_BROKEN = (0, 1)
 
 
 def test_env(folder):
@@ -243,9 +246,10 @@ def perform(acc, name, ends_program=False):
         # Fails after CALL_TIMEOUT_MS if the program does not answer, as when a box runs inside the call.
         done = acc.queryAction().doAction(names.index(name))
     except GLib.Error as error:
-        # A program that ends on the request may be gone before its reply leaves: no fault, as long
-        # as it really ends well, which the caller then waits for.
-        if ends_program and error.domain == "atspi_error" and "no longer exists" in error.message:
+        # A program that ends on the request may be gone before its reply leaves: the call then fails
+        # as the program gone or the bus's call broken. No fault, as long as it really ends well,
+        # which the caller then waits for.
+        if ends_program and error.domain == "atspi_error" and error.code in ATSPI_GONE_OR_BROKEN:
             return
         raise
     check(done, f"{name} on {acc.name!r} was refused")
