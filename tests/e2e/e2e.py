@@ -2,7 +2,6 @@
 # Plays the built game in a private Xvfb, bare or under openbox: input by xdotool, checks read from screenshots.
 import argparse
 import os
-import signal
 import subprocess
 import sys
 import tempfile
@@ -14,7 +13,7 @@ sys.dont_write_bytecode = True
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402,F401
     AMBER, BLACK, BLUE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
-    ON_DISPLAY, clean_env, freeze_clock, note, private_display, report_failure, runs, wait_exit, wait_for)
+    ON_DISPLAY, clean_env, freeze_clock, note, private_display, run_session, runs, wait_exit, wait_for)
 
 SCREEN = (640, 480)
 # Larger than the window and the boxes together, as a desktop is.
@@ -539,30 +538,18 @@ def main():
     if needs_wm and not args.wm:
         parser.error(f"{args.scenario} needs a window manager (--wm)")
     private_display(f"{screen[0]}x{screen[1]}x24")
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    session = None
-    try:
-        session = Session(args.app, args.deal, screen, args.wm)
-        if args.screenshot:
-            screenshot(session, args.screenshot)
-        else:
-            run(session)
-    except Failure as error:
-        if not session:
-            report_failure(error)
-            return 1
-        name = "-".join(filter(None, [args.scenario or "screenshot", args.wm]))
+    name = "-".join(filter(None, [args.scenario or "screenshot", args.wm]))
+
+    def report(session):
         reachable = subprocess.run(["xdpyinfo"], env=session.env, capture_output=True).returncode == 0
-        report_failure(error, f"e2e-{name}-failure.png",
-                       lambda path: subprocess.run(["import", "-silent", "-window", "root", path], env=session.env,
-                                                   capture_output=True),
-                       f"X server {session.display}: {'reachable' if reachable else 'unreachable'}",
-                       "---- program and window manager output ----\n" + session.tail_log())
-        return 1
-    finally:
-        if session:
-            session.close()
-    return 0
+        return (f"e2e-{name}-failure.png",
+                lambda path: subprocess.run(["import", "-silent", "-window", "root", path], env=session.env,
+                                            capture_output=True),
+                f"X server {session.display}: {'reachable' if reachable else 'unreachable'}",
+                "---- program and window manager output ----\n" + session.tail_log())
+    return run_session(lambda: Session(args.app, args.deal, screen, args.wm),
+                       lambda session: screenshot(session, args.screenshot) if args.screenshot else run(session),
+                       report)
 
 
 if __name__ == "__main__":

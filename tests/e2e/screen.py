@@ -72,6 +72,24 @@ def report_failure(error, picture=None, take=None, *details):
         print(detail, file=sys.stderr)
 
 
+def run_session(open_session, scenario, report):
+    """One scenario's run: opens the session, plays scenario(session) in it and closes it again. On a
+    Failure, report(session) gives what report_failure shows after the fault (picture, take,
+    details...), or None while there is no screen. Returns the exit status."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    session = None
+    try:
+        session = open_session()
+        scenario(session)
+    except Failure as error:
+        report_failure(error, *((report(session) if session else None) or ()))
+        return 1
+    finally:
+        if session:
+            session.close()
+    return 0
+
+
 def die_with_parent():
     # A killed test must not leave a server, a compositor or a game behind.
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG

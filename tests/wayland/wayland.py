@@ -9,7 +9,6 @@ import json
 import os
 import pwd
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -22,7 +21,7 @@ sys.path[:0] = [os.path.join(here, "..", "e2e")]
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402
     AMBER, BAND, BLACK, BLUE, SIDE, Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note,
-    report_failure, runs, wait_exit, wait_for)
+    run_session, runs, wait_exit, wait_for)
 
 APP_ID = "org.mirdony.Mirdony"
 TITLE = 'Игра "Мирдоны"'
@@ -484,16 +483,10 @@ def main():
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    session = None
-    try:
-        session = Session(args.app, args.deal)
-        session.start_compositor()
-        SCENARIOS[args.scenario](session)
-    except Failure as error:
-        if not (session and session.sway):
-            report_failure(error)
-            return 1
+
+    def report(session):
+        if not session.sway:
+            return None
         try:
             windows = f"windows: {session.sway.views()}"
         except (OSError, Failure, ValueError) as gone:
@@ -502,13 +495,13 @@ def main():
         if session.app:
             details.append("---- program stderr ----\n" + session.stderr_text()[-3000:])
         details.append("---- compositor output ----\n" + session.sway.tail_log())
-        report_failure(error, f"wayland-{args.scenario}-failure.png",
-                       lambda path: subprocess.run(["grim", path], env=session.clients, capture_output=True), *details)
-        return 1
-    finally:
-        if session:
-            session.close()
-    return 0
+        return (f"wayland-{args.scenario}-failure.png",
+                lambda path: subprocess.run(["grim", path], env=session.clients, capture_output=True), *details)
+
+    def play(session):
+        session.start_compositor()
+        SCENARIOS[args.scenario](session)
+    return run_session(lambda: Session(args.app, args.deal), play, report)
 
 
 if __name__ == "__main__":
