@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QIcon>
 #include <QThread>
 
@@ -68,6 +70,22 @@ void DisplayException(const std::exception& error)
     Application->ShowException(error);
 }
 
+// The interface's face, named: Qt's default is fontconfig's "sans-serif", which where no sans
+// face is set up for it is simply the first font found, a monospace one on a machine with only
+// fonts-liberation2. Liberation Sans keeps Arial's widths, and so the bar's measured layout.
+void UseInterfaceFont()
+{
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Liberation Sans")});
+    QApplication::setFont(font);
+    // With no font at all Qt draws every letter as an empty box, and says nothing of why.
+    if (QFontInfo(font).family().isEmpty()) {
+        std::fprintf(stderr, "%s: no fonts found, so the text shows as empty boxes (install fonts-liberation2)\n",
+            program_invocation_short_name);
+        std::fflush(stderr);
+    }
+}
+
 }  // namespace
 
 TApplication::TApplication() : TComponent(nullptr)
@@ -99,6 +117,7 @@ void TApplication::Initialize()
         }
     }
     InstallAccessibleFactory();
+    UseInterfaceFont();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     QFile version(QStringLiteral(":/VERSIONINFO"));
     if (version.open(QIODevice::ReadOnly))

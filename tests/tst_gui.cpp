@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -57,6 +58,7 @@ private slots:
     void barPlacement();
     void menuBarWrapsForLargeFonts_data();
     void menuBarWrapsForLargeFonts();
+    void menuBarFace();
     void messageBoxLines_data();
     void messageBoxLines();
     void accessibleGrid_data();
@@ -475,6 +477,15 @@ void TestGui::menuBarWrapsForLargeFonts()
     }
     if (points >= 14)
         QVERIFY2(items.back().top() > items.front().top(), "the counter did not move to a further row");
+}
+
+void TestGui::menuBarFace()
+{
+    // With the player's fonts alone, fontconfig's own choice for the bar is Liberation Mono.
+    TProbeForm form;
+    const QFontInfo face(BarOf(form)->font());
+    QCOMPARE(face.family(), QStringLiteral("Liberation Sans"));
+    QVERIFY(!face.fixedPitch());
 }
 
 void TestGui::messageBoxLines_data()
