@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Where fontconfig finds no font at all, the game says so in one line on stderr and still runs;
+# with the player's fonts it says nothing. Usage: tests/testenv --xvfb WxHxD no_fonts.sh PATH-TO-mirdony
+set -u
+game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+work="$(mktemp -d)"
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+failed=0
+
+# A set-up with no font folder at all, and a cache of its own.
+cat >"$work/empty.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig><cachedir>$work/cache</cachedir></fontconfig>
+CONF
+
+# name | fontconfig file (empty: the test environment's, the player's fonts) | lines on stderr
+cases=(
+    "no font at all|$work/empty.conf|1"
+    "the player's fonts||0"
+)
+
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name conf lines <<<"$entry"
+    rm -rf "$work/run" && mkdir -m 700 -p "$work/run"
+    (cd "$work/run" && exec env HOME="$work/run" XDG_RUNTIME_DIR="$work/run" \
+        ${conf:+FONTCONFIG_FILE="$conf"} "$game" >"$work/out" 2>"$work/err" </dev/null) &
+    pid=$!
+    problem=""
+    if ! timeout 20 xdotool search --sync --onlyvisible --class mirdony >/dev/null; then
+        problem="no window within 20 s"
+    fi
+    sleep 0.5
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        problem="ended with status $? instead of running"
+    else
+        kill "$pid"
+        wait "$pid" 2>/dev/null
+    fi
+    pid=
+    got=$(wc -l <"$work/err")
+    if [ -z "$problem" ]; then
+        if [ -s "$work/out" ]; then
+            problem="wrote to stdout"
+        elif [ "$got" -ne "$lines" ]; then
+            problem="$got lines on stderr, expected $lines"
+        elif [ "$lines" -gt 0 ] && ! grep -qi 'font' "$work/err"; then
+            problem="the line does not name the fonts"
+        fi
+    fi
+    if [ -n "$problem" ]; then
+        echo "FAIL $name: $problem"
+        echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"
+        failed=1
+    else
+        echo "ok   $name: $(cat "$work/err")"
+    fi
+done
+exit "$failed"
