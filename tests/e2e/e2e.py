@@ -511,6 +511,25 @@ def screenshot(session, out):
     note(f"wrote {out}")
 
 
+def picture_size(path):
+    done = subprocess.run(["identify", "-format", "%wx%h", path], capture_output=True, text=True)
+    check(done.returncode == 0, f"identify {path} failed: {done.stderr.strip()}")
+    return done.stdout
+
+
+def scenario_screenshot(session):
+    """scripts/screenshot.sh's picture of the dealt game is the committed docs/screenshot.png, pixel for pixel."""
+    made = os.path.abspath("e2e-screenshot.png")
+    screenshot(session, made)
+    committed = os.path.join(os.path.dirname(os.path.dirname(HERE)), "docs", "screenshot.png")
+    redraw = f"the game now draws {made}; scripts/screenshot.sh writes it to docs/screenshot.png"
+    made_size, committed_size = picture_size(made), picture_size(committed)
+    check(made_size == committed_size, f"the picture is {made_size}, docs/screenshot.png {committed_size}: {redraw}")
+    done = subprocess.run(["compare", "-metric", "AE", made, committed, "null:"], capture_output=True, text=True)
+    check(done.returncode == 0, f"{done.stderr.strip()} pixels differ from docs/screenshot.png: {redraw}")
+    note("the picture is docs/screenshot.png, pixel for pixel")
+
+
 # Each scenario with the screen it needs, and whether it needs a window manager.
 SCENARIOS = {
     "window": (scenario_window, SCREEN, False),
@@ -520,6 +539,7 @@ SCENARIOS = {
     "long": (scenario_long, SCREEN, False),
     "boxes": (scenario_boxes, LARGE_SCREEN, False),
     "frame": (scenario_frame, SCREEN, True),
+    "screenshot": (scenario_screenshot, SCREEN, False),
 }
 
 
