@@ -101,8 +101,8 @@ case "$command" in
         stage suite
         ctest --test-dir build --output-on-failure -j "$(nproc)" | tee "$log" || true
         count "$log" "the suite"
-        # The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-        stage "sanitizer build and suite"
+        # The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
+        # the script names its two stages itself.
         scripts/sanitize.sh | tee "$log" || true
         count "$log" "the sanitizer run"
         echo

@@ -4,7 +4,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+stage() { printf '\n==> %s\n' "$*"; }
 
+stage "sanitizer build"
 cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
@@ -21,4 +23,5 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 
 # The end-to-end suite runs the sanitized game for whole sessions, so it runs here too. The
 # packaging suite checks the installed files and the .deb, which are the normal build's.
+stage "sanitizer suite"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE packaging "$@"
