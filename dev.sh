@@ -36,7 +36,7 @@ install_missing() {
     if [ "$(id -u)" -ne 0 ]; then
         command -v sudo >/dev/null || ask_root "installing them needs root, and there is no sudo" "${missing[@]}"
         if ! sudo -n true 2>/dev/null; then
-            # Without asking, sudo -n -v tells a password to give from no rights at all.
+            # sudo -n -v asks nothing and says which it is: a password to give, or no rights at all.
             local refusal
             refusal=$(LC_ALL=C sudo -n -v 2>&1 | tail -n 1) || true
             case "$refusal" in
