@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QIcon>
+#include <QScreen>
 #include <QThread>
 
 #include <cstdio>
@@ -110,6 +111,14 @@ void TApplication::Initialize()
         FOwnedApp = std::make_unique<QApplication>(argc, argv);
         qInstallMessageHandler(previous);
         StartupMessages = nullptr;
+        // A platform may start with no screen at all (linuxfb without a framebuffer); its own
+        // messages then run to several lines, and nothing could be shown.
+        if (!QGuiApplication::primaryScreen()) {
+            std::fprintf(stderr, "%s: cannot start: the %s platform has no screen to show the window on\n",
+                         program_invocation_short_name, qPrintable(QGuiApplication::platformName()));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
         for (const TStartupMessage& message : held) {
             const QByteArray category = message.category.toUtf8();
             const QMessageLogContext context(nullptr, 0, nullptr, category.constData());

@@ -224,11 +224,11 @@ void TForm::Show()
     if (OnShow)
         CallHandler([this] { OnShow(this); });
     Relayout();
-    if (FPosition == poDesktopCenter || FPosition == poScreenCenter) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = FPosition == poDesktopCenter ? screen->virtualGeometry() : screen->geometry();
-        CentreWindow(FWindow.get(), area, FrameExtents(FWindow.get()));
-    }
+    KeepFixedSize(FWindow.get());
+    // The desktop and the screen are one work area here: what panels and taskbars leave free.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && (FPosition == poDesktopCenter || FPosition == poScreenCenter))
+        PlaceWindow(FWindow.get(), screen->availableGeometry());
     FWindow->show();
 }
 

@@ -40,11 +40,12 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        const QMargins frame = FrameExtents(this);
+        const QMargins frame = ExpectedFrame(this);
         const QRect area = screen()->availableGeometry();
         FWidth = std::min(NaturalWidth(), area.width() - frame.left() - frame.right());
         Fit();
-        CentreWindow(this, area, frame);
+        KeepFixedSize(this);
+        PlaceWindow(this, area);
     }
 
     bool event(QEvent* event) override

@@ -1,21 +1,49 @@
-// Centring top-level windows; on X11 the window manager is asked for the frame before the window maps.
+// Placing top-level windows: centred on the work area with their frame, and held at their fixed size.
 #include "gui/placement_p.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QEvent>
 #include <QGuiApplication>
-#include <QMargins>
+#include <QPointer>
 #include <QRect>
-#include <QThread>
+#include <QScreen>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 
-#include <chrono>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include <xcb/xcb.h>
 
+// How a window gets centred on X11 without waiting for the window manager.
+//
+// The frame is not known before the window maps, and asking for it (_NET_REQUEST_FRAME_EXTENTS)
+// means waiting for an answer that some managers never give (fluxbox lists the request and stays
+// silent) or give without listing it (i3). ICCCM's CenterGravity would let the manager centre the
+// frame on the point asked for, but it does not hold: openbox puts the frame a title bar's height
+// too low, icewm treats it as NorthWestGravity, i3 ignores it, and Qt writes StaticGravity into
+// WM_NORMAL_HINTS at every show. What every manager tried keeps is the client's own place
+// (StaticGravity), at the map and on a later move, and each tells the frame after it has framed
+// the window: by _NET_FRAME_EXTENTS, or, where it does not set that (i3), by the window it put round
+// the client. So a window is placed for the frame last seen round a window of this program and,
+// when its own frame is told and the window does not stand where that frame needs it, moved once.
+
 namespace {
+
+xcb_connection_t* X11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
@@ -40,19 +68,286 @@ std::vector<quint32> Property(xcb_connection_t* connection, xcb_window_t window,
     return values;
 }
 
-// A window manager is running when the window it names on the root names itself again.
-bool ManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root)
+xcb_window_t Root(xcb_connection_t* connection)
 {
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+struct TManager {
+    bool Running = false;
+    bool SetsFrameExtents = false;
+};
+
+// A window manager is running when the window it names on the root names itself again.
+TManager RunningManager(xcb_connection_t* connection)
+{
+    const xcb_window_t root = Root(connection);
     const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
     const std::vector<quint32> named = Property(connection, root, check, XCB_ATOM_WINDOW);
+    TManager manager;
     if (named.size() != 1 || Property(connection, named[0], check, XCB_ATOM_WINDOW) != named)
-        return false;
-    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+        return manager;
+    manager.Running = true;
+    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
     for (quint32 supported : Property(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM))
-        if (supported == request)
-            return true;
-    return false;
+        manager.SetsFrameExtents |= supported == extents;
+    return manager;
 }
+
+// The frame round a mapped client as the tree of windows shows it: the manager's outermost window.
+QMargins FrameFromTree(xcb_connection_t* connection, xcb_window_t client)
+{
+    xcb_window_t frame = client;
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr);
+        if (!tree)
+            return {};
+        const xcb_window_t parent = tree->parent;
+        const bool top = parent == tree->root || parent == XCB_WINDOW_NONE;
+        std::free(tree);
+        if (top)
+            break;
+        frame = parent;
+    }
+    if (frame == client)
+        return {};
+    xcb_get_geometry_reply_t* outer = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr);
+    xcb_get_geometry_reply_t* inner = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, client), nullptr);
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, client, frame, 0, 0), nullptr);
+    QMargins margins;
+    if (outer && inner && at) {
+        const int left = at->dst_x + outer->border_width;
+        const int top = at->dst_y + outer->border_width;
+        margins = QMargins(left, top, outer->width + 2 * outer->border_width - inner->width - left,
+                           outer->height + 2 * outer->border_width - inner->height - top);
+    }
+    std::free(outer);
+    std::free(inner);
+    std::free(at);
+    return margins;
+}
+
+// The frame last told round a window of this program, in device pixels: a manager frames the
+// windows of one program alike, so it is the best guess for the next one.
+QMargins LastFrame;
+
+// A point of the window's screen, from logical to device pixels and back; Qt keeps a screen's
+// top-left corner where it is and scales from there.
+QPointF ToDevice(const QWidget* window, const QPointF& point)
+{
+    const QPointF origin = window->screen() ? QPointF(window->screen()->geometry().topLeft()) : QPointF();
+    return origin + (point - origin) * window->devicePixelRatioF();
+}
+
+QPointF FromDevice(const QWidget* window, const QPointF& point)
+{
+    const QPointF origin = window->screen() ? QPointF(window->screen()->geometry().topLeft()) : QPointF();
+    return origin + (point - origin) / window->devicePixelRatioF();
+}
+
+// Where the client area goes, in device pixels, for its frame (device pixels too) to stand
+// centred on area; where the frame does not fit, its top-left corner stays on the area, with
+// the title bar and the menu bar.
+QPoint CentredClient(const QWidget* window, const QRect& area, const QMargins& frame)
+{
+    const qreal ratio = window->devicePixelRatioF();
+    const QPointF corner = ToDevice(window, area.topLeft());
+    const QSizeF room = QSizeF(area.size()) * ratio;
+    const QSizeF outer =
+        QSizeF(window->size()) * ratio + QSizeF(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const qreal x = std::max(corner.x(), std::floor(corner.x() + (room.width() - outer.width()) / 2));
+    const qreal y = std::max(corner.y(), std::floor(corner.y() + (room.height() - outer.height()) / 2));
+    return QPoint(qRound(x) + frame.left(), qRound(y) + frame.top());
+}
+
+void Centre(QWidget* window, const QRect& area, const QMargins& frame)
+{
+    const QPointF client = FromDevice(window, CentredClient(window, area, frame));
+    window->setGeometry(QRect(client.toPoint(), window->size()));
+}
+
+// A window placed for a frame that the manager has yet to tell.
+struct TUntold {
+    QPointer<QWidget> Window;
+    QRect Area;
+    bool ReadsProperty;
+};
+
+// Sees the manager tell a window's frame: _NET_FRAME_EXTENTS as it is set (before the map or,
+// under fluxbox, right after it), or the window round the client at the map where the manager
+// sets no such property. The events are Qt's own (it selects them on every window it makes);
+// they pass on untouched.
+class TFrameWatch : public QAbstractNativeEventFilter {
+public:
+    explicit TFrameWatch(xcb_connection_t* connection)
+        : FConnection(connection), FExtents(Atom(connection, "_NET_FRAME_EXTENTS"))
+    {
+    }
+
+    void Watch(xcb_window_t id, const TUntold& untold)
+    {
+        std::erase_if(FUntold, [](const auto& entry) { return !entry.second.Window; });
+        FUntold[id] = untold;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || FUntold.empty())
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (changed->atom == FExtents && changed->state == XCB_PROPERTY_NEW_VALUE)
+                Told(changed->window, false);
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+            Told(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window, true);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Told(xcb_window_t id, bool mapped)
+    {
+        const auto found = FUntold.find(id);
+        if (found == FUntold.end())
+            return;
+        QMargins frame;
+        if (found->second.ReadsProperty) {
+            const std::vector<quint32> values = Property(FConnection, id, FExtents, XCB_ATOM_CARDINAL);
+            if (values.size() != 4)
+                return;
+            frame = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+        } else if (mapped) {
+            frame = FrameFromTree(FConnection, id);
+        } else {
+            return;
+        }
+        const TUntold untold = found->second;
+        FUntold.erase(found);
+        LastFrame = frame;
+        if (!untold.Window)
+            return;
+        // Where the window stands is read, not assumed, as a manager may have put it elsewhere (i3
+        // centres a new window on the screen itself). The move goes straight out: Qt may not yet
+        // have heard where the manager put the window, and would take a move there for none.
+        const QPoint wanted = CentredClient(untold.Window, untold.Area, frame);
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            FConnection, xcb_translate_coordinates(FConnection, id, Root(FConnection), 0, 0), nullptr);
+        const bool there = at && at->dst_x == wanted.x() && at->dst_y == wanted.y();
+        std::free(at);
+        if (there)
+            return;
+        const quint32 values[] = {quint32(wanted.x()), quint32(wanted.y())};
+        xcb_configure_window(FConnection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        xcb_flush(FConnection);
+    }
+
+    xcb_connection_t* FConnection;
+    xcb_atom_t FExtents;
+    std::map<xcb_window_t, TUntold> FUntold;
+};
+
+TFrameWatch* FrameWatch(xcb_connection_t* connection)
+{
+    static TFrameWatch* watch = nullptr;
+    if (!watch) {
+        watch = new TFrameWatch(connection);
+        qGuiApp->installNativeEventFilter(watch);
+    }
+    return watch;
+}
+
+// The Motif hints window managers read: what the user may do with a window, what its frame shows.
+enum : quint32 {
+    MwmHintsFunctions = 1u << 0,
+    MwmHintsDecorations = 1u << 1,
+    MwmFuncMove = 1u << 2,
+    MwmFuncMinimize = 1u << 3,
+    MwmFuncClose = 1u << 5,
+    MwmDecorBorder = 1u << 1,
+    MwmDecorTitle = 1u << 3,
+    MwmDecorMenu = 1u << 4,
+    MwmDecorMinimize = 1u << 5,
+};
+
+// Qt offers every titled window for resizing, with resize handles on its frame; a window of a
+// fixed size may only be moved, minimized where it has that button, and closed. Qt writes these
+// hints when the window's flags change, never at the show, so they hold once written here.
+void DenyResize(xcb_connection_t* connection, QWidget* window)
+{
+    const bool minimize = window->windowFlags() & Qt::WindowMinimizeButtonHint;
+    const quint32 hints[5] = {MwmHintsFunctions | MwmHintsDecorations,
+                              MwmFuncMove | MwmFuncClose | (minimize ? MwmFuncMinimize : 0u),
+                              MwmDecorBorder | MwmDecorTitle | MwmDecorMenu | (minimize ? MwmDecorMinimize : 0u), 0,
+                              0};
+    const xcb_atom_t motif = Atom(connection, "_MOTIF_WM_HINTS");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), motif, motif,
+                        32, 5, hints);
+}
+
+// Brings a fixed-size window back to its size and place when the window manager enlarges it all
+// the same: fluxbox, icewm and i3 follow another client's resize, fluxbox a maximize, and most a
+// fullscreen request. It watches the platform window, which the manager resizes; the widget
+// inside keeps its fixed size, and would sit in a grey field.
+class TSizeHold : public QObject {
+public:
+    explicit TSizeHold(QWidget* window) : QObject(window), FWindow(window) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QWindow* platform = FWindow->windowHandle();
+        const QSize fixed = FWindow->minimumSize();
+        if (!platform || fixed != FWindow->maximumSize())
+            return false;
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+            if (platform->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+                Restore();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (platform->geometry().size() == fixed) {
+                FKept = platform->geometry();
+                FTries = 0;
+            } else if (platform->isVisible() && !FKept.isNull() && FTries < 4) {
+                // A few times, as a manager may enlarge a window in steps; not for ever against
+                // one that insists.
+                ++FTries;
+                Restore();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Restore()
+    {
+        if (FQueued)
+            return;
+        FQueued = true;
+        QTimer::singleShot(0, FWindow, [this] {
+            FQueued = false;
+            FWindow->setWindowState(FWindow->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            if (!FKept.isNull())
+                FWindow->windowHandle()->setGeometry(QRect(FKept.topLeft(), FWindow->minimumSize()));
+        });
+    }
+
+    QWidget* FWindow;
+    QRect FKept;
+    int FTries = 0;
+    bool FQueued = false;
+};
 
 }  // namespace
 
@@ -61,55 +356,51 @@ bool ProgramPlacesWindows()
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-QMargins FrameExtents(QWidget* window)
+QMargins ExpectedFrame(const QWidget* window)
 {
     if (!ProgramPlacesWindows())
         return {};
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    // Elsewhere the platform draws the frame itself and knows it.
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11)
+    if (!X11Connection())
         return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    xcb_connection_t* connection = x11->connection();
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
-    if (!geometry)
-        return {};
-    const xcb_window_t root = geometry->root;
-    std::free(geometry);
-    if (!ManagerAnswersFrameRequests(connection, root))
-        return {};
-
-    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = id;
-    request.type = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
-
-    // The answer is a property on the window; Qt reads the events, so look for it. A manager
-    // that stays silent costs at most this wait, and the window is then placed without a frame.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-        const std::vector<quint32> values = Property(connection, id, extents, XCB_ATOM_CARDINAL);
-        if (values.size() == 4)
-            return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
-        if (std::chrono::steady_clock::now() > deadline)
-            return {};
-        QThread::msleep(2);
-    }
+    const qreal ratio = window->devicePixelRatioF();
+    return QMargins(qCeil(LastFrame.left() / ratio), qCeil(LastFrame.top() / ratio),
+                    qCeil(LastFrame.right() / ratio), qCeil(LastFrame.bottom() / ratio));
 }
 
-void CentreWindow(QWidget* window, const QRect& area, const QMargins& frame)
+void PlaceWindow(QWidget* window, const QRect& area)
 {
     if (!ProgramPlacesWindows())
         return;
-    const QSize outer = window->size().grownBy(frame);
-    const QPoint corner(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-    // The client's own place, which the window manager keeps as it frames the window.
-    window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), window->size()));
+    window->winId();
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) {
+        const QMargins frame = ExpectedFrame(window);
+        const qreal ratio = window->devicePixelRatioF();
+        Centre(window, area,
+               QMargins(qRound(frame.left() * ratio), qRound(frame.top() * ratio), qRound(frame.right() * ratio),
+                        qRound(frame.bottom() * ratio)));
+        return;
+    }
+    const TManager manager = RunningManager(connection);
+    if (!manager.Running) {
+        Centre(window, area, QMargins());
+        return;
+    }
+    Centre(window, area, LastFrame);
+    FrameWatch(connection)->Watch(static_cast<xcb_window_t>(window->winId()),
+                                  {window, area, manager.SetsFrameExtents});
+}
+
+void KeepFixedSize(QWidget* window)
+{
+    window->winId();
+    if (xcb_connection_t* connection = X11Connection())
+        DenyResize(connection, window);
+    static const char* const held = "mirdony_size_held";
+    if (!window->property(held).toBool()) {
+        window->setProperty(held, true);
+        window->windowHandle()->installEventFilter(new TSizeHold(window));
+    }
 }
 
 void BelongTo(QWidget* window, const QWidget* owner)

@@ -1,4 +1,4 @@
-// Where top-level windows go: centred on the screen, frame and all, and above the window they belong to.
+// Where top-level windows go: centred on the work area, frame and all, at a size that holds, above the window they belong to.
 #pragma once
 
 #include <QMargins>
@@ -9,13 +9,21 @@ class QWidget;
 // False where the platform places windows itself and refuses to be told (Wayland).
 bool ProgramPlacesWindows();
 
-// The frame that will be drawn round a window not yet shown: on X11 what the window
-// manager says (none without one), elsewhere what the platform knows.
-QMargins FrameExtents(QWidget* window);
+// The frame expected round a window about to be shown, in its own pixels: on X11 the one the
+// window manager last drew round a window of this program (none before the first, and none
+// without a manager), elsewhere what the platform knows.
+QMargins ExpectedFrame(const QWidget* window);
 
-// Centres a window that is about to be shown on area, together with its frame; leaves it
-// to the platform where a program cannot place its windows.
-void CentreWindow(QWidget* window, const QRect& area, const QMargins& frame);
+// Centres a window about to be shown on area (the screen's work area), frame and all; where
+// the frame does not fit, its top-left corner stays on the area. On X11 the window is placed
+// for the expected frame and, if the manager draws another, moved once when it tells; nothing
+// waits for it. Leaves the window to the platform where a program cannot place its windows.
+void PlaceWindow(QWidget* window, const QRect& area);
+
+// For a window about to be shown at a fixed size: tells the window manager that it can be
+// neither resized nor maximized, and brings it back to its size and place if it is enlarged
+// anyway (another client's resize, a maximize or fullscreen request).
+void KeepFixedSize(QWidget* window);
 
 // Makes window, not yet shown, belong to the window of owner (its transient parent), so that
 // the window manager or the compositor keeps it above and with that window.
