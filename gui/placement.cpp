@@ -146,6 +146,13 @@ QPointF FromDevice(const QWidget* window, const QPointF& point)
     return origin + (point - origin) / window->devicePixelRatioF();
 }
 
+// The size a window is to have: a fixed one even while the manager has yet to follow a resize
+// (a message box takes its size in steps as it is shown).
+QSize Intended(const QWidget* window)
+{
+    return window->minimumSize() == window->maximumSize() ? window->minimumSize() : window->size();
+}
+
 // Where the client area goes, in device pixels, for its frame (device pixels too) to stand
 // centred on area; where the frame does not fit, its top-left corner stays on the area, with
 // the title bar and the menu bar.
@@ -155,7 +162,7 @@ QPoint CentredClient(const QWidget* window, const QRect& area, const QMargins& f
     const QPointF corner = ToDevice(window, area.topLeft());
     const QSizeF room = QSizeF(area.size()) * ratio;
     const QSizeF outer =
-        QSizeF(window->size()) * ratio + QSizeF(frame.left() + frame.right(), frame.top() + frame.bottom());
+        QSizeF(Intended(window)) * ratio + QSizeF(frame.left() + frame.right(), frame.top() + frame.bottom());
     const qreal x = std::max(corner.x(), std::floor(corner.x() + (room.width() - outer.width()) / 2));
     const qreal y = std::max(corner.y(), std::floor(corner.y() + (room.height() - outer.height()) / 2));
     return QPoint(qRound(x) + frame.left(), qRound(y) + frame.top());
@@ -164,7 +171,7 @@ QPoint CentredClient(const QWidget* window, const QRect& area, const QMargins& f
 void Centre(QWidget* window, const QRect& area, const QMargins& frame)
 {
     const QPointF client = FromDevice(window, CentredClient(window, area, frame));
-    window->setGeometry(QRect(client.toPoint(), window->size()));
+    window->setGeometry(QRect(client.toPoint(), Intended(window)));
 }
 
 // A window placed for a frame that the manager has yet to tell.
