@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-# Plays the built game in a private Xvfb, bare or under openbox: input by xdotool, checks read from screenshots.
+# Plays the built game in a private Xvfb, bare or under a window manager: input by xdotool, checks read from screenshots.
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,11 +22,22 @@ LARGE_SCREEN = (1280, 1024)
 HERE = os.path.dirname(os.path.abspath(__file__))
 TITLE_PATTERN = '^Игра "Мирдоны"$'
 
+# The window managers the scenarios run under, as Debian packages them: each one's command and the
+# folder where it reads the files of tests/e2e/<name>/, if there are any ({files} in the command
+# stands for that folder). fluxbox and icewm keep a toolbar or a taskbar, which the work area leaves
+# out; i3 floats a fixed-size window, as this one is, and its configuration gives it no bar.
+WINDOW_MANAGERS = {
+    "openbox": (["openbox", "--config-file", "{files}/rc.xml", "--sm-disable"], "{config_home}/openbox"),
+    "fluxbox": (["fluxbox"], "{home}/.fluxbox"),
+    "icewm": (["icewm"], None),
+    "i3": (["i3", "-c", "{files}/config"], "{config_home}/i3"),
+}
+
 
 class Session:
     """The private X server tests/testenv gives the run, perhaps a window manager in it, and at most one game."""
 
-    def __init__(self, app, deal_helper, screen=SCREEN, wm=None):
+    def __init__(self, app, deal_helper, screen=SCREEN, wm=None, start_wm=True):
         self.app_path = app
         self.deal_helper = deal_helper
         self.width, self.height = screen
@@ -36,7 +48,7 @@ class Session:
         self.x = None
         self.log = open(os.path.join(self.tmp.name, "log"), "w+")
         self.start_display()
-        if wm:
+        if wm and start_wm:
             self.start_window_manager()
 
     # ---- processes ----------------------------------------------------------
@@ -58,29 +70,48 @@ class Session:
         return env
 
     def start_window_manager(self):
-        check(self.wm == "openbox", f"unknown window manager {self.wm}")
+        check(self.wm in WINDOW_MANAGERS, f"unknown window manager {self.wm}")
         env = self.wm_env()
-        config = os.path.join(env["XDG_CONFIG_HOME"], "openbox")
-        os.makedirs(config, exist_ok=True)
-        for name in ("rc.xml", "menu.xml"):
-            with open(os.path.join(HERE, "openbox", name)) as source, open(os.path.join(config, name), "w") as copy:
-                copy.write(source.read())
-        self.wm_proc = subprocess.Popen(["openbox", "--config-file", os.path.join(config, "rc.xml"), "--sm-disable"],
-                                        env=env, stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)
+        command, folder = WINDOW_MANAGERS[self.wm]
+        files = folder and folder.format(home=env["HOME"], config_home=env["XDG_CONFIG_HOME"])
+        if files:
+            os.makedirs(files, exist_ok=True)
+            ours = os.path.join(HERE, self.wm)
+            for name in sorted(os.listdir(ours)):
+                shutil.copy(os.path.join(ours, name), files)
+        command = [part.replace("{files}", files or "") for part in command]
+        self.wm_proc = subprocess.Popen(command, env=env, cwd=env["HOME"], stdout=self.log, stderr=self.log,
+                                        preexec_fn=die_with_parent)
         # The manager names itself on the root early in its start; it is ready once it frames a window.
         from Xlib import X
         probe = self.x.screen().root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
         probe.map()
         self.x.sync()
-        wait_for("openbox to frame a window", lambda: self.wm_framed(probe))
+        wait_for(f"{self.wm} to frame a window", lambda: self.wm_framed(probe))
         probe.destroy()
         self.x.sync()
+        # A panel's share of the screen is told once the panel is up.
+        if self.manager_lists("_NET_WORKAREA"):
+            wait_for(f"{self.wm} to tell its work area", lambda: self.root_values("_NET_WORKAREA"))
 
     def wm_framed(self, window):
         if self.wm_proc.poll() is not None:
-            raise Failure(f"openbox exited with status {self.wm_proc.returncode}")
-        from Xlib import Xatom
-        return window.get_full_property(self.x.intern_atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL) is not None
+            raise Failure(f"{self.wm} exited with status {self.wm_proc.returncode}")
+        return window.query_tree().parent != self.x.screen().root
+
+    def root_values(self, name):
+        from Xlib import X
+        found = self.x.screen().root.get_full_property(self.x.intern_atom(name), X.AnyPropertyType)
+        return list(found.value) if found else None
+
+    def manager_lists(self, name):
+        """Whether the running window manager says it supports that EWMH atom."""
+        return self.x.intern_atom(name) in (self.root_values("_NET_SUPPORTED") or [])
+
+    def work_area(self):
+        """The screen less what panels keep for themselves: x, y, width, height."""
+        area = self.root_values("_NET_WORKAREA") if self.wm_proc else None
+        return tuple(area[:4]) if area else (0, 0, self.width, self.height)
 
     def app_env(self):
         # The tests' clean environment: scale, font DPI, theme and style would change the pixels checked here.
@@ -135,29 +166,61 @@ class Session:
             raise Failure(f"window {window} is gone: {fault}") from None
         return at.x, at.y, size.width, size.height
 
+    def frame_window(self, window):
+        """The window manager's outermost window round a client, or the client itself."""
+        target = self.x.create_resource_object("window", window)
+        root = self.x.screen().root
+        while True:
+            parent = target.query_tree().parent
+            if parent == root:
+                return target
+            target = parent
+
     def frame_extents(self, window):
-        """Left, right, top and bottom of the frame round a window; none without a window manager."""
+        """Left, right, top and bottom of the frame round a window: _NET_FRAME_EXTENTS where the
+        manager sets it, else the window it put round the client (i3); none without a manager."""
         from Xlib import Xatom
         target = self.x.create_resource_object("window", window)
         extents = target.get_full_property(self.x.intern_atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
-        if not self.wm:
+        if not self.wm_proc:
             check(extents is None, "a frame with no window manager")
             return 0, 0, 0, 0
-        check(extents is not None and len(extents.value) == 4, "the window manager set no _NET_FRAME_EXTENTS")
+        if not self.manager_lists("_NET_FRAME_EXTENTS"):
+            x, y, w, h = self.geometry(window)
+            frame = self.frame_window(window)
+            outer = frame.get_geometry()
+            return x - outer.x, outer.x + outer.width - x - w, y - outer.y, outer.y + outer.height - y - h
+        check(extents is not None and len(extents.value) == 4, f"{self.wm} set no _NET_FRAME_EXTENTS")
         return tuple(extents.value)
 
-    def check_centred(self, window, what):
-        """The window, with its frame, stands in the middle of the screen within 2 pixels."""
+    def outer(self, window):
+        """The window with its frame: x, y, width, height, and the frame's extents."""
         x, y, w, h = self.geometry(window)
         left, right, top, bottom = self.frame_extents(window)
-        if self.wm:
-            check(top > 0, f"{what} has no title bar from the window manager")
-        outer = (x - left, y - top, w + left + right, h + top + bottom)
-        off = (outer[0] + outer[2] / 2 - self.width / 2, outer[1] + outer[3] / 2 - self.height / 2)
-        check(abs(off[0]) <= 2 and abs(off[1]) <= 2,
-              f"{what} with its frame at {outer[:2]}, {outer[2]} x {outer[3]}, stands {off} off the centre"
-              f" of the {self.width} x {self.height} screen")
-        note(f"{what} {w} x {h} with a frame of {(left, right, top, bottom)} is centred on the screen")
+        return (x - left, y - top, w + left + right, h + top + bottom), (left, right, top, bottom)
+
+    def check_centred(self, window, what):
+        """The window, with its frame, stands in the middle of the work area within 2 pixels. A window
+        manager tells the frame once it has framed the window, and the game may move once then."""
+        ax, ay, aw, ah = self.work_area()
+        seen = [None]
+
+        def centred():
+            outer, frame = self.outer(window)
+            off = (outer[0] + outer[2] / 2 - (ax + aw / 2), outer[1] + outer[3] / 2 - (ay + ah / 2))
+            seen[0] = outer, frame, off
+            return abs(off[0]) <= 2 and abs(off[1]) <= 2
+        try:
+            wait_for(f"{what} to stand centred", centred, timeout=2)
+        except Failure as error:
+            outer, frame, off = seen[0]
+            raise Failure(f"{error}: with its frame of {frame} at {outer[:2]}, {outer[2]} x {outer[3]}, it stands"
+                          f" {off} off the centre of the {aw} x {ah} work area at ({ax}, {ay})") from None
+        outer, frame, _ = seen[0]
+        if self.wm_proc:
+            check(frame[2] > 0, f"{what} has no title bar from the window manager")
+        x, y, w, h = self.geometry(window)
+        note(f"{what} {w} x {h} with a frame of {frame} is centred on the {aw} x {ah} work area")
 
     def viewable(self, window):
         from Xlib import X
@@ -495,6 +558,194 @@ def scenario_frame(session):
     wait_exit(session.app, "Alt+F4")
 
 
+# ---- under each window manager -------------------------------------------------------
+
+# How much longer a window or a box may take to show under a window manager than on the same X
+# server with none: far above a manager's own work, far below the two seconds a wait for an
+# answer that never comes would cost.
+SLOWER_AT_MOST = 0.15
+
+
+def send_to_manager(session, window, message, *values):
+    """A client message about window, sent to the root as EWMH asks of pagers and other clients."""
+    from Xlib import X, protocol
+    target = session.x.create_resource_object("window", window)
+    data = [v if isinstance(v, int) else session.x.intern_atom(v) for v in values]
+    event = protocol.event.ClientMessage(window=target, client_type=session.x.intern_atom(message),
+                                         data=(32, (data + [0] * 5)[:5]))
+    session.x.screen().root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    session.x.sync()
+
+
+def shown_after(session, what, action, found):
+    """Runs action and waits for found() to name the window it brings; returns it and the seconds
+    from the action to that window being mapped and viewable."""
+    start = time.monotonic()
+    action()
+    window = wait_for(what, found)
+    return window, time.monotonic() - start
+
+
+def window_property(session, window, name, kind=None):
+    from Xlib import X
+    target = session.x.create_resource_object("window", window)
+    atom = session.x.intern_atom(name)
+    found = target.get_full_property(atom, atom if kind == "self" else (kind or X.AnyPropertyType))
+    return list(found.value) if found else None
+
+
+def check_fixed_hints(session, window, size):
+    """Every hint a manager reads says the window keeps its size: equal minimum and maximum in
+    WM_NORMAL_HINTS, Motif functions and decorations without resize or maximize, and no resize
+    or maximize action where the manager lists the window's allowed actions."""
+    from Xlib import Xatom
+    hints = session.x.create_resource_object("window", window).get_wm_normal_hints()
+    check((hints.min_width, hints.min_height) == size == (hints.max_width, hints.max_height),
+          f"WM_NORMAL_HINTS allow {hints.min_width} x {hints.min_height} to {hints.max_width} x"
+          f" {hints.max_height}, not only {size[0]} x {size[1]}")
+    motif = window_property(session, window, "_MOTIF_WM_HINTS", "self")
+    check(motif and motif[0] & 3 == 3, f"no Motif functions and decorations: {motif}")
+    # Functions: all 1, resize 2, maximize 16; decorations: all 1, resize handles 4, maximize 64.
+    check(not motif[1] & (1 | 2 | 16) and not motif[2] & (1 | 4 | 64),
+          f"the Motif hints {motif[:3]} offer a resize or a maximize")
+    if session.manager_lists("_NET_WM_ALLOWED_ACTIONS"):
+        allowed = [session.x.get_atom_name(a) for a in window_property(session, window, "_NET_WM_ALLOWED_ACTIONS",
+                                                                         Xatom.ATOM) or []]
+        refused = {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
+        check(not refused & set(allowed), f"{session.wm} allows {sorted(refused & set(allowed))}")
+    note(f"the hints keep the window at {size[0]} x {size[1]}, and {session.wm} offers no resize or maximize")
+
+
+def check_size_holds(session, game, dealt, what, request):
+    """After request, the window keeps or gets back its size and place, the board drawn in it."""
+    request()
+    enlarged = False
+    deadline = time.monotonic() + 1.0
+    while time.monotonic() < deadline:
+        enlarged |= game.layout() != dealt
+        time.sleep(0.02)
+    wait_for(f"the window back at its size and place after {what}", lambda: game.layout() == dealt)
+    game.check_place(dealt, f"after {what}")
+    game.wait_board(f"the board and count in place after {what}", bar=game.bar_now())
+    states = [session.x.get_atom_name(a) for a in window_property(session, game.window, "_NET_WM_STATE") or []]
+    check(not [s for s in states if "MAXIMIZED" in s or "FULLSCREEN" in s], f"after {what} the window is {states}")
+    note(f"{what}: under {session.wm} the window {'was seen larger, then' if enlarged else 'was never seen larger and'}"
+         " stands at its size and place, the board drawn in it")
+
+
+def check_box_above(session, game, box, what, click):
+    """After click, the box is still open, active and stacked above the game, and the board unchanged."""
+    click()
+
+    def above():
+        stack = [w.id for w in session.x.screen().root.query_tree().children]
+        frames = session.frame_window(box).id, session.frame_window(game.window).id
+        return box in session.visible("--name", TITLE_PATTERN) and session.active_window() == box \
+            and stack.index(frames[0]) > stack.index(frames[1])
+    wait_for(f"the credits box open, active and above the game after {what}", above)
+    game.wait_board(f"the board and count unchanged after {what}", bar=game.bar_now())
+    note(f"after {what} the credits box is still open, active and above the game, which did not move")
+
+
+def timed_game(session, check_places):
+    """One game from its start to its question, answered No: the seconds from each request to the
+    window, the credits box and the question on the screen; with check_places, where each stands."""
+    times = {}
+    _, times["the window"] = shown_after(session, "the game window", session.start_game,
+                                         lambda: session.visible("--name", TITLE_PATTERN))
+    game = Game(session)
+    game.find_window()
+    if check_places:
+        session.check_centred(game.window, "the window")
+    shot, lay = game.learn_deal()
+    session.park_mouse()
+    game.wait_board("the dealt board with no item highlighted", bar=game.bar_now())
+    credits_item = game.bar_items(game.s.shot(), lay)[2]
+    credits, times["the credits box"] = shown_after(
+        session, "the credits box", lambda: session.click(credits_item["x"], credits_item["y"]),
+        lambda: next(iter(w for w in session.visible("--name", TITLE_PATTERN) if w != game.window), None))
+    if check_places:
+        session.check_centred(credits, "the credits box")
+    session.xdotool("windowfocus", "--sync", credits)
+    session.xdotool("key", "Return")
+    wait_for("the credits box to close", lambda: credits not in session.visible("--name", TITLE_PATTERN))
+    for col, row in game.solution[:-1]:
+        game.move(col, row, seen=False)
+    question, times["the question"] = shown_after(
+        session, "the end-of-game question", lambda: game.move(*game.solution[-1], seen=False),
+        lambda: next(iter(session.visible("--name", "^Confirm$")), None))
+    game.check_solved()
+    if check_places:
+        session.check_centred(question, "the question")
+    session.xdotool("windowfocus", "--sync", question)
+    session.xdotool("key", "Escape")
+    wait_exit(session.app, "Escape (No) on the question")
+    return times
+
+
+# Each figure is the best of a few games, so that one slow moment of a busy machine is not taken
+# for a window manager's wait.
+TIMED_GAMES = 3
+
+
+def best_times(session):
+    games = [timed_game(session, check_places=i == 0) for i in range(TIMED_GAMES)]
+    return {what: min(game[what] for game in games) for what in games[0]}
+
+
+def managed_game(session):
+    """Under the manager: the credits box modal above the game, a size that holds against another
+    client's resize and a maximize, and the manager's close, which ends the program well."""
+    session.start_game()
+    game = Game(session)
+    shot, lay = game.learn_deal()
+    session.park_mouse()
+    game.wait_board("the dealt board with no item highlighted", bar=game.bar_now())
+    credits_item = game.bar_items(game.s.shot(), lay)[2]
+    session.click(credits_item["x"], credits_item["y"])
+    credits = wait_for("the credits box",
+                       lambda: next(iter(w for w in session.visible("--name", TITLE_PATTERN) if w != game.window), None))
+    # Out of the board's way, so that the clicks below land on the game.
+    session.move_window(credits, 8, 8)
+    (_, fy, _, _), (_, _, top, _) = session.outer(game.window)
+    check_box_above(session, game, credits, "a click on the game's title bar",
+                    lambda: session.click(lay["x"] + 20, fy + top // 2))
+    hole_col, hole_row = game.hole()
+    beside = hole_col - 1 if hole_col > 0 else hole_col + 1
+    check_box_above(session, game, credits, "a click on a tile beside the hole",
+                    lambda: game.press_cell(beside, hole_row))
+    session.xdotool("windowfocus", "--sync", credits)
+    session.xdotool("key", "Return")
+    wait_for("the credits box to close", lambda: credits not in session.visible("--name", TITLE_PATTERN))
+
+    dealt = game.layout()
+    check_fixed_hints(session, game.window, (dealt["w"], dealt["h"]))
+    check_size_holds(session, game, dealt, "a resize by another client (xdotool windowsize)",
+                     lambda: session.xdotool("windowsize", game.window, 400, 380))
+    check_size_holds(session, game, dealt, "a maximize request",
+                     lambda: send_to_manager(session, game.window, "_NET_WM_STATE", 1,
+                                             "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 1))
+    # The close a pager or a taskbar asks the manager for, which it passes on as WM_DELETE_WINDOW.
+    send_to_manager(session, game.window, "_NET_CLOSE_WINDOW", 0, 2)
+    wait_exit(session.app, f"{session.wm}'s close")
+
+
+def scenario_managed(session):
+    """Under the window manager as with none, on the same X server: the window and both boxes centred
+    on the work area with their frame and as quick to show; under it, the boxes modal above the game,
+    a size that holds against another client and a maximize, and the manager's close ends the game."""
+    bare = best_times(session)
+    session.start_window_manager()
+    managed = best_times(session)
+    for what, seconds in managed.items():
+        check(seconds <= bare[what] + SLOWER_AT_MOST,
+              f"under {session.wm} {what} showed {seconds * 1000:.0f} ms after it was asked for, with no window"
+              f" manager {bare[what] * 1000:.0f} ms: more than {SLOWER_AT_MOST * 1000:.0f} ms slower")
+        note(f"{what} showed {seconds * 1000:.0f} ms after it was asked for under {session.wm},"
+             f" {bare[what] * 1000:.0f} ms with no window manager (best of {TIMED_GAMES} games)")
+    managed_game(session)
+
+
 def screenshot(session, out):
     session.start_game()
     game = Game(session)
@@ -530,7 +781,9 @@ def scenario_screenshot(session):
     note("the picture is docs/screenshot.png, pixel for pixel")
 
 
-# Each scenario with the screen it needs, and whether it needs a window manager.
+# Each scenario with the screen it needs, and whether it needs a window manager: at the start,
+# or (LATER) one that it starts itself after a run with none.
+LATER = "later"
 SCENARIOS = {
     "window": (scenario_window, SCREEN, False),
     "game": (scenario_game, SCREEN, False),
@@ -539,6 +792,7 @@ SCENARIOS = {
     "long": (scenario_long, SCREEN, False),
     "boxes": (scenario_boxes, LARGE_SCREEN, False),
     "frame": (scenario_frame, SCREEN, True),
+    "managed": (scenario_managed, LARGE_SCREEN, LATER),
     "screenshot": (scenario_screenshot, SCREEN, False),
 }
 
@@ -548,7 +802,7 @@ def main():
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("--screenshot", metavar="PNG", help="write a picture of the dealt game instead of testing")
-    parser.add_argument("--wm", choices=["openbox"], help="run a window manager in the X server")
+    parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS), help="run a window manager in the X server")
     parser.add_argument("scenario", nargs="?", choices=sorted(SCENARIOS))
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -567,7 +821,7 @@ def main():
                                             capture_output=True),
                 f"X server {session.display}: {'reachable' if reachable else 'unreachable'}",
                 "---- program and window manager output ----\n" + session.tail_log())
-    return run_session(lambda: Session(args.app, args.deal, screen, args.wm),
+    return run_session(lambda: Session(args.app, args.deal, screen, args.wm, start_wm=needs_wm != LATER),
                        lambda session: screenshot(session, args.screenshot) if args.screenshot else run(session),
                        report)
 
