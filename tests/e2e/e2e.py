@@ -121,9 +121,10 @@ class Session:
         env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
         return freeze_clock(env)
 
-    def start_game(self):
-        self.app = subprocess.Popen([self.app_path], env=self.app_env(), stdout=self.log, stderr=self.log,
-                                    preexec_fn=die_with_parent)
+    def start_game(self, **extra):
+        """Starts the game, with extra variables (a scale) on top of its clean environment."""
+        self.app = subprocess.Popen([self.app_path], env=dict(self.app_env(), **extra), stdout=self.log,
+                                    stderr=self.log, preexec_fn=die_with_parent)
 
     def close(self):
         if self.x:
@@ -746,6 +747,52 @@ def scenario_managed(session):
     managed_game(session)
 
 
+# ---- screens smaller than the window ------------------------------------------------------------
+
+# A screen too small for the window: 200 x 150, and 640 x 480 at three device pixels to the pixel.
+SMALL_SCREEN = (200, 150)
+SCALED = 3
+
+
+def scenario_small_screen(session, scale=None):
+    """On a screen that the window does not fit, its frame's top-left corner stands on the work area,
+    the title bar and the menu bar with it; where the window fits, it is centred. The window keeps
+    its size, and the close box ends the program with status 0."""
+    session.start_game(**({"QT_SCALE_FACTOR": str(scale)} if scale else {}))
+    windows = wait_for("the game window", lambda: session.visible("--name", TITLE_PATTERN))
+    check(len(windows) == 1, f"{len(windows)} visible windows titled like the game")
+    window = windows[0]
+    ax, ay, aw, ah = session.work_area()
+    seen = [None]
+
+    def placed():
+        (x, y, w, h), frame = session.outer(window)
+        seen[0] = (x, y, w, h), frame
+        for start, size, area_start, area_size in ((x, w, ax, aw), (y, h, ay, ah)):
+            if size > area_size and abs(start - area_start) > 2:
+                return False
+            if size <= area_size and abs(start + size / 2 - (area_start + area_size / 2)) > 2:
+                return False
+        return True
+    try:
+        wait_for("the window's frame at the top-left corner of the work area, or centred where it fits", placed,
+                 timeout=2)
+    except Failure as error:
+        (x, y, w, h), frame = seen[0]
+        raise Failure(f"{error}: with its frame of {frame} it stands at ({x}, {y}), {w} x {h}, on the {aw} x {ah}"
+                      f" work area at ({ax}, {ay})") from None
+    (x, y, w, h), frame = seen[0]
+    hints = session.x.create_resource_object("window", window).get_wm_normal_hints()
+    size = session.geometry(window)[2:]
+    check(size == (hints.min_width, hints.min_height), f"the window is {size}, not its fixed size"
+          f" {hints.min_width} x {hints.min_height}")
+    scaled = f" at QT_SCALE_FACTOR={scale}" if scale else ""
+    note(f"the window {size[0]} x {size[1]}{scaled} with a frame of {frame} stands at ({x}, {y}) on the"
+         f" {aw} x {ah} work area, its top-left corner on it")
+    session.send_delete_window(window)
+    wait_exit(session.app, "the close box (WM_DELETE_WINDOW)")
+
+
 def screenshot(session, out):
     session.start_game()
     game = Game(session)
@@ -793,6 +840,8 @@ SCENARIOS = {
     "boxes": (scenario_boxes, LARGE_SCREEN, False),
     "frame": (scenario_frame, SCREEN, True),
     "managed": (scenario_managed, LARGE_SCREEN, LATER),
+    "small_screen": (scenario_small_screen, SMALL_SCREEN, False),
+    "scaled": (lambda session: scenario_small_screen(session, scale=SCALED), SCREEN, False),
     "screenshot": (scenario_screenshot, SCREEN, False),
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Started without any display, the game must say so in one line on stderr and exit 1, not abort.
+# Started without any display or screen, the game must say so in one line on stderr and exit 1, not abort.
 # Usage: tests/testenv no_display.sh PATH-TO-mirdony
 set -u
 game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -7,16 +7,17 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# name | environment for the start (on top of the test environment: no display, no platform)
+# name | what the line must name | environment for the start (on top of the test environment: no
+# display, no platform)
 cases=(
-    "no platform chosen|"
-    "xcb chosen|QT_QPA_PLATFORM=xcb"
-    "display that does not exist|DISPLAY=:65000"
+    "no platform chosen|display|"
+    "xcb chosen|display|QT_QPA_PLATFORM=xcb"
+    "display that does not exist|display|DISPLAY=:65000"
+    "a framebuffer platform with no framebuffer|screen|QT_QPA_PLATFORM=linuxfb:fb=/dev/no-such-framebuffer"
 )
 
 for entry in "${cases[@]}"; do
-    name="${entry%%|*}"
-    extra="${entry#*|}"
+    IFS='|' read -r name named extra <<<"$entry"
     rm -rf "$work/run" && mkdir -p "$work/run"
     # shellcheck disable=SC2086
     (cd "$work/run" && exec env HOME="$work/run" XDG_RUNTIME_DIR="$work/run" $extra "$game" \
@@ -32,8 +33,8 @@ for entry in "${cases[@]}"; do
         problem="wrote to stdout"
     elif [ "$lines" -ne 1 ]; then
         problem="$lines lines on stderr, expected one"
-    elif ! grep -qi 'display' "$work/err"; then
-        problem="the line does not name the display"
+    elif ! grep -qi "$named" "$work/err"; then
+        problem="the line does not name the $named"
     elif compgen -G "$work/run/core*" >/dev/null; then
         problem="left a core dump"
     fi
