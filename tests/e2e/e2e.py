@@ -760,7 +760,10 @@ def timed_game(session, check_places):
     session.xdotool("windowfocus", "--sync", credits)
     session.xdotool("key", "Return")
     wait_for("the credits box to close", lambda: credits not in session.visible("--name", TITLE_PATTERN))
-    for col, row in game.solution[:-1]:
+    # The first move is seen: a click that came before the game has taken its board back from the
+    # box would be lost, and the game with it.
+    game.move(*game.solution[0])
+    for col, row in game.solution[1:-1]:
         game.move(col, row, seen=False)
     question, times["the question"] = shown_after(
         session, "the end-of-game question", lambda: game.move(*game.solution[-1], seen=False),
@@ -794,8 +797,8 @@ def managed_game(session):
     game.wait_board("the dealt board with no item highlighted", bar=game.bar_now())
     credits_item = game.bar_items(game.s.shot(), lay)[2]
     session.click(credits_item["x"], credits_item["y"])
-    credits = wait_for("the credits box",
-                       lambda: next(iter(w for w in session.visible("--name", TITLE_PATTERN) if w != game.window), None))
+    credits = wait_for("the credits box", lambda: next(
+        iter(w for w in session.visible("--name", TITLE_PATTERN) if w != game.window), None))
     # Out of the board's way, so that the clicks below land on the game.
     session.move_window(credits, 8, 8)
     (_, fy, _, _), (_, _, top, _) = session.outer(game.window)
