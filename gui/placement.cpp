@@ -29,11 +29,12 @@
 // silent) or give without listing it (i3). ICCCM's CenterGravity would let the manager centre the
 // frame on the point asked for, but it does not hold: openbox puts the frame a title bar's height
 // too low, icewm treats it as NorthWestGravity, i3 ignores it, and Qt writes StaticGravity into
-// WM_NORMAL_HINTS at every show. What every manager tried keeps is the client's own place
-// (StaticGravity), at the map and on a later move, and each tells the frame after it has framed
-// the window: by _NET_FRAME_EXTENTS, or, where it does not set that (i3), by the window it put round
-// the client. So a window is placed for the frame last seen round a window of this program and,
-// when its own frame is told and the window does not stand where that frame needs it, moved once.
+// WM_NORMAL_HINTS at every show. What the managers keep is the client's own place (StaticGravity),
+// at the map (but i3, which centres a new window itself) and on a later move, and each tells the
+// frame once it has framed the window: by _NET_FRAME_EXTENTS or, where it does not set that (i3),
+// by the window it put round the client. So a window is placed for the frame last seen round a
+// window of this program and, when its own frame is told and the window does not stand where that
+// frame needs it, moved once.
 
 namespace {
 
