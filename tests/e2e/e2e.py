@@ -233,11 +233,28 @@ class Session:
         return active.value[0] if active and active.value else None
 
     def move_window(self, window, x, y):
-        """Asks for a window's area to stand at (x, y), as a program may, and waits until it has moved."""
-        before = self.geometry(window)
-        self.x.create_resource_object("window", window).configure(x=x, y=y)
-        self.x.sync()
-        wait_for(f"window {window} to move", lambda: self.geometry(window)[:2] != before[:2])
+        """Asks for a window's area to stand at (x, y), as a program may, and waits until it has moved
+        and stays moved; a window that is put back (the game may still correct a box's place for its
+        frame once) is asked again."""
+        before = self.geometry(window)[:2]
+        moved_since = [None]
+
+        def ask():
+            self.x.create_resource_object("window", window).configure(x=x, y=y)
+            self.x.sync()
+
+        def settled():
+            now = self.geometry(window)[:2]
+            if abs(now[0] - before[0]) <= 20 and abs(now[1] - before[1]) <= 20:
+                if moved_since[0] is not None:
+                    ask()
+                moved_since[0] = None
+                return False
+            if moved_since[0] is None:
+                moved_since[0] = time.monotonic()
+            return time.monotonic() - moved_since[0] > 0.5
+        ask()
+        wait_for(f"window {window} to move and stay", settled)
 
     def shot(self):
         # Every wait reads the screen, so a program that died is caught here and not by a deadline.
