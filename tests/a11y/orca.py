@@ -1,0 +1,555 @@
+#!/usr/bin/python3
+# Plays the built game by keyboard with the Orca screen reader listening, and checks what Orca said.
+import argparse
+import glob
+import grp
+import os
+import pwd
+import random
+import re
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+from datetime import datetime, timezone
+
+# Nothing of the imports is written into the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import environment  # noqa: E402  (tests/environment.py)
+from e2e import Game, Session  # noqa: E402  (tests/e2e/e2e.py)
+from screen import Failure, check, die_with_parent, freeze_clock, note, wait_for  # noqa: E402
+
+TITLE = 'Игра "Мирдоны"'
+# What Orca adds of its own ("frame", "push button", rows and columns) is in its English wording,
+# under the tests' C.UTF-8 locale.
+# Orca refuses to start beside another Orca of its uid, so as root each run lends Orca, and the
+# session it reads, a uid of its own from here.
+UIDS = range(62000, 65000)
+NAME = "mirdony-orca"
+# How long Orca may take to start and to speak after a key; a stall is what this test is there to catch.
+START = 30.0
+SPEAK = 10.0
+# Orca has said all it will about a step once nothing new reached the speech server for this long.
+QUIET = 0.4
+
+
+# ---- the run's user and folders -------------------------------------------------------------------
+
+def processes():
+    """(pid, uid, name) of every process."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/comm") as comm:
+                    found.append((int(entry), os.stat(f"/proc/{entry}").st_uid, comm.read().strip()))
+            except OSError:
+                pass
+    return found
+
+
+def throwaway_uid():
+    """A uid that no account, group or process has, held for this run by a lock that only one run can take."""
+    taken = {uid for _, uid, _ in processes()}
+    for uid in random.sample(UIDS, 50):
+        try:
+            pwd.getpwuid(uid)
+            continue
+        except KeyError:
+            pass
+        try:
+            grp.getgrgid(uid)
+            continue
+        except KeyError:
+            pass
+        if uid in taken:
+            continue
+        # An abstract socket goes with the process that holds it, so no lock outlives a run.
+        lock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            lock.bind(f"\0{NAME}-uid-{uid}")
+        except OSError:
+            lock.close()
+            continue
+        return uid, lock
+    raise Failure(f"no free uid in {UIDS.start}..{UIDS.stop - 1}")
+
+
+def others_may(path, bits):
+    """Whether a user with no claim on path's folders may reach it and use it with those mode bits."""
+    path = os.path.realpath(path)
+    folder = os.path.dirname(path)
+    while True:
+        if not os.stat(folder).st_mode & stat.S_IXOTH:
+            return False
+        if folder == "/":
+            break
+        folder = os.path.dirname(folder)
+    return os.stat(path).st_mode & bits == bits
+
+
+class Run:
+    """The folders of one run, and the user that Orca and the session run as."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.uid, self.gid, self.lock = os.getuid(), os.getgid(), None
+        if os.getuid() == 0:
+            self.uid, self.lock = throwaway_uid()
+            self.gid = self.uid
+        os.chmod(folder, 0o755)
+        self.home = self.own_folder("home")
+        self.runtime = self.own_folder("runtime", 0o700)
+        self.out = self.own_folder("out")
+        self.orca_log = os.path.join(self.out, "orca.log")
+        self.speech_log_dir = self.own_folder("out/speech-dispatcher")
+        self.write("home/.asoundrc", "# Speech goes nowhere: no sound card, no sound server.\npcm.!default { type null }\n")
+        # LogLevel 5 logs every message the speech server gets, as it gets it: what the test waits on.
+        self.write("home/.config/speech-dispatcher/speechd.conf",
+                   'AudioOutputMethod "alsa"\nDefaultModule espeak-ng\nLogLevel 5\n')
+        # dbus-daemon, and Orca after it, want the uid to have a name.
+        self.passwd = self.write("passwd", f"{NAME}:x:{self.uid}:{self.gid}:Orca under test:{self.home}:/bin/sh\n"
+                                 "root:x:0:0:root:/root:/bin/sh\n")
+        self.group = self.write("group", f"{NAME}:x:{self.gid}:\nroot:x:0:\n")
+
+    def own_folder(self, name, mode=0o755):
+        path = os.path.join(self.folder, name)
+        os.makedirs(path, mode=mode)
+        os.chown(path, self.uid, self.gid)
+        return path
+
+    def write(self, name, text):
+        path = os.path.join(self.folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as out:
+            out.write(text)
+        while path.startswith(self.home + os.sep):
+            os.chown(path, self.uid, self.gid)
+            path = os.path.dirname(path)
+        return os.path.join(self.folder, name)
+
+    def lend(self, path, bits=stat.S_IROTH | stat.S_IXOTH):
+        """path, or a copy of it that the run's user can use if it cannot reach the original."""
+        if self.uid == os.getuid() or others_may(path, bits):
+            return path
+        lent = os.path.join(self.folder, "lent")
+        os.makedirs(lent, exist_ok=True)
+        copy = os.path.join(lent, os.path.basename(path))
+        shutil.copy(path, copy)
+        os.chmod(copy, 0o755)
+        return copy
+
+    def lend_sanitizer_files(self, env):
+        """The sanitizers' options name suppression files, which the run's user must read too."""
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in env:
+                env[name] = re.sub(r"(suppressions=)([^:]+)",
+                                   lambda m: m.group(1) + self.lend(m.group(2), stat.S_IROTH), env[name])
+
+    def env(self, display):
+        """The tests' clean environment for the run's user, in its own folders."""
+        env = environment.clean()
+        env.pop("AT_SPI_BUS_ADDRESS", None)
+        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, DISPLAY=display, USER=NAME, LOGNAME=NAME,
+                   # Orca stamps its log in local time, and the test reads the stamps.
+                   TZ="UTC")
+        return env
+
+    def named(self, env):
+        """env, with nss_wrapper giving the run's uid its name."""
+        libs = sorted(glob.glob("/usr/lib/*/libnss_wrapper.so"))
+        check(libs, "libnss-wrapper is not installed, and the run's uid needs a name")
+        return dict(env, LD_PRELOAD=" ".join(filter(None, [libs[0], env.get("LD_PRELOAD")])),
+                    NSS_WRAPPER_PASSWD=self.passwd, NSS_WRAPPER_GROUP=self.group)
+
+
+# ---- what Orca said ------------------------------------------------------------------------------
+
+# A stamped line; Orca indents the further lines of an entry by the stamp's width.
+STAMP = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - ")
+INDENT = " " * 18
+# The quoted text, then perhaps the voice's name and its settings.
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\S+)?\s*(?:\{[^{}]*\})?\s*$", re.S)
+
+
+def now():
+    """Seconds into the UTC day, as Orca's stamps read under TZ=UTC."""
+    t = datetime.now(timezone.utc)
+    return t.hour * 3600 + t.minute * 60 + t.second + t.microsecond / 1e6
+
+
+def spoken(log_path):
+    """Every SPEECH OUTPUT entry of Orca's debug log: (seconds into the UTC day, what was said)."""
+    entries = []
+    with open(log_path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            line = line.rstrip("\n")
+            stamped = STAMP.match(line)
+            if stamped:
+                entries.append([stamped.groups(), line[stamped.end():]])
+            elif entries and line.startswith(INDENT):
+                entries[-1][1] += "\n" + line[len(INDENT):]
+            elif entries:
+                # Anything else ends the entry, such as the blank line before a key's report.
+                entries.append([None, ""])
+    lines, last, wrap = [], None, 0.0
+    for stamp, text in entries:
+        found = SPEECH.match(text) if stamp else None
+        if not found:
+            continue
+        hours, minutes, seconds = stamp
+        at = int(hours) * 3600 + int(minutes) * 60 + float(seconds) + wrap
+        if last is not None and at < last - 43200:
+            wrap += 86400
+            at += 86400
+        last = at
+        # Orca adds a space after a key's name.
+        lines.append((at, found.group(1).strip()))
+    return lines
+
+
+def in_order(lines, wanted):
+    """The index of the first of wanted that lines do not hold after the ones before it, or None."""
+    text = "\n".join(lines)
+    at = 0
+    for i, part in enumerate(wanted):
+        found = text.find(part, at)
+        if found < 0:
+            return i
+        at = found + len(part)
+    return None
+
+
+class SpeechServer:
+    """speech-dispatcher as Orca's speech server, its log read as it grows to know when Orca has spoken."""
+
+    QUEUED = re.compile(r"Queueing message \|(.*?)\| with priority", re.S)
+
+    def __init__(self, run, env):
+        self.run = run
+        self.log_path = os.path.join(run.speech_log_dir, "speech-dispatcher.log")
+        self.read = 0
+        self.messages = []
+        # In the foreground, with no timeout, so that it ends with the run and not on its own.
+        self.proc = subprocess.Popen(["speech-dispatcher", "--run-single", "--timeout", "0",
+                                      "--log-dir", run.speech_log_dir],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT,
+                                     preexec_fn=die_with_parent)
+        socket_path = os.path.join(run.runtime, "speech-dispatcher", "speechd.sock")
+        wait_for("speech-dispatcher's socket", lambda: self.alive() and os.path.exists(socket_path))
+
+    def alive(self):
+        check(self.proc.poll() is None, f"speech-dispatcher exited with status {self.proc.returncode}")
+        return True
+
+    def poll(self):
+        """Messages queued since the last look, as plain text."""
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as log:
+                log.seek(self.read)
+                text = log.read()
+        except FileNotFoundError:
+            return []
+        # A message still being written waits for the next look.
+        end = text.rfind("\n") + 1
+        self.read += len(text[:end].encode("utf-8"))
+        new = [re.sub(r"<[^>]*>", "", m).replace("&quot;", '"').replace("&apos;", "'").replace("&lt;", "<")
+               .replace("&gt;", ">").replace("&amp;", "&") for m in self.QUEUED.findall(text[:end])]
+        self.messages += new
+        return new
+
+
+class Listener:
+    """Orca, the session it reads, and the steps of the scenario with what Orca must say at each."""
+
+    def __init__(self, run, session, app):
+        self.run, self.session, self.app_path = run, session, app
+        self.procs = []
+        self.steps = []
+        self.orca = None
+        self.speech = None
+        self.game = None
+        # Set once a step is to end the game, which may then exit.
+        self.game_ends = False
+        self.times = {}
+
+    # ---- processes ----------------------------------------------------------------
+
+    def start(self, what, argv, env, log_name):
+        log = open(os.path.join(self.run.out, log_name), "w")
+        proc = subprocess.Popen(argv, env=env, stdout=log, stderr=log, preexec_fn=die_with_parent)
+        log.close()
+        self.procs.append((what, proc))
+        return proc
+
+    def start_session(self):
+        env = self.run.env(self.session.display)
+        named = self.run.named(env)
+        # The session bus of the run; the accessibility bus and its registry start on it when first asked for.
+        reader, writer = os.pipe()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={writer}"],
+                               env=named, pass_fds=(writer,), stdout=subprocess.DEVNULL,
+                               stderr=open(os.path.join(self.run.out, "dbus.log"), "w"), preexec_fn=die_with_parent)
+        os.close(writer)
+        self.procs.append(("dbus-daemon", bus))
+        with os.fdopen(reader) as lines:
+            address = lines.readline().strip()
+        check(address, f"dbus-daemon gave no address (status {bus.poll()})")
+        env["DBUS_SESSION_BUS_ADDRESS"] = named["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.env, self.named_env = env, named
+
+        started = time.monotonic()
+        self.speech = SpeechServer(self.run, named)
+        self.procs.append(("speech-dispatcher", self.speech.proc))
+        self.times["speech-dispatcher ready"] = time.monotonic() - started
+
+    def start_orca(self):
+        others = [pid for pid, uid, name in processes() if uid == self.run.uid and name == "orca"]
+        check(not others, f"another Orca of uid {self.run.uid} runs (pid {others}), and Orca will not start beside it")
+        started = time.monotonic()
+        mark = self.mark("Orca starts")
+        self.orca = self.start("orca", ["orca", "--debug-file", self.run.orca_log], self.named_env, "orca.out")
+        self.wait_spoken(mark, ["Screen reader on"], START)
+        self.times["Orca start to 'Screen reader on.'"] = time.monotonic() - started
+
+    def start_game(self):
+        env = freeze_clock(dict(self.env, QT_QPA_PLATFORM="xcb"))
+        self.run.lend_sanitizer_files(env)
+        self.game = self.start("the game", [self.run.lend(self.app_path)], env, "game.log")
+        self.session.app = self.game
+
+    def alive(self):
+        for what, proc in self.procs:
+            if proc.poll() is not None and not (proc is self.game and self.game_ends):
+                raise Failure(f"{what} exited with status {proc.returncode}")
+        return True
+
+    def stop_orca(self):
+        """Stops Orca so that its log is complete. It acts on SIGTERM only once an event wakes it."""
+        if not self.orca or self.orca.poll() is not None:
+            return
+        started = time.monotonic()
+        self.orca.terminate()
+        try:
+            self.orca.wait(1.0)
+        except subprocess.TimeoutExpired:
+            self.times["Orca stop needed a key"] = 1.0
+            self.session.xdotool("key", "shift")
+            try:
+                self.orca.wait(20.0)
+            except subprocess.TimeoutExpired:
+                self.orca.kill()
+                self.orca.wait()
+                raise Failure("Orca did not stop within 20 s of SIGTERM and a key") from None
+        self.times["Orca stop"] = time.monotonic() - started
+        check(self.orca.returncode == 0, f"Orca exited with status {self.orca.returncode}")
+
+    def close(self):
+        for what, proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+
+    # ---- steps --------------------------------------------------------------------
+
+    def mark(self, name, expect=()):
+        self.speech.poll()
+        step = {"name": name, "at": now(), "expect": list(expect), "first": len(self.speech.messages)}
+        self.steps.append(step)
+        return step
+
+    def wait_spoken(self, step, expect, timeout=SPEAK):
+        """Waits until the speech server has had what Orca must say, in that order, and then nothing new."""
+        def heard():
+            self.alive()
+            self.speech.poll()
+            return in_order(self.speech.messages[step["first"]:], expect) is None
+        try:
+            wait_for(f"Orca to say {expect} at {step['name']!r}", heard, timeout)
+        except Failure as error:
+            raise Failure(f"{error}; the speech server had {self.speech.messages[step['first']:]}") from None
+        quiet_since = time.monotonic()
+        while time.monotonic() - quiet_since < QUIET:
+            time.sleep(0.05)
+            if self.speech.poll():
+                quiet_since = time.monotonic()
+
+    def hear(self, name, keys, expect, action=None, ends_game=False):
+        """One step: keys (or action) and what Orca must then say, in order."""
+        self.game_ends = self.game_ends or ends_game
+        step = self.mark(name, expect)
+        if action:
+            action()
+        for key in keys:
+            self.session.xdotool("key", key)
+        self.wait_spoken(step, expect)
+
+    def check_log(self):
+        """What Orca itself logged it said, step by step, against what each step wants."""
+        lines = spoken(self.run.orca_log)
+        check(lines, "Orca's log holds no speech")
+        faults = []
+        for i, step in enumerate(self.steps):
+            end = self.steps[i + 1]["at"] if i + 1 < len(self.steps) else float("inf")
+            said = [text for at, text in lines if step["at"] <= at < end]
+            missing = in_order(said, step["expect"])
+            print(f"heard at {step['name']!r}: {said}", flush=True)
+            if missing is not None:
+                faults.append(f"at {step['name']!r} Orca said {said}, without {step['expect'][missing]!r}"
+                              f" after {step['expect'][:missing]}")
+        check(not faults, "; ".join(faults))
+        note(f"Orca's log has the {len(self.steps)} steps' speech in order")
+
+
+# ---- scenarios ---------------------------------------------------------------------------------
+
+def bar_items(game):
+    """Centres of the captions on the menu bar: Игра, Cтиль, ??? and the counter."""
+    _, items = game.plain_bar(game.layout())
+    return items
+
+
+def scenario_menus(listener):
+    """What the program says today without a keyboard cursor: the title, the menus from F10, the credits."""
+    s = listener.session
+    step = listener.mark("the game starts", [TITLE])
+    listener.start_game()
+    game = Game(s)
+    game.learn_deal()
+    listener.wait_spoken(step, [TITLE])
+
+    listener.hear("F10", ["F10"], ["Новая игра"])
+    listener.hear("Right to Cтиль", ["Right"], ["Тармик"])
+    listener.hear("Down", ["Down"], ["Классик"])
+    listener.hear("Escape", ["Escape"], [])
+    listener.hear("Escape again", ["Escape"], [])
+    s.park_mouse()
+    credits = bar_items(game)[2]
+    listener.hear("a click on ???", [], [TITLE, "Пятнадцать", "2007", "OK"],
+                  action=lambda: s.click(credits["x"], credits["y"]))
+    listener.hear("Return on OK", ["Return"], [TITLE])
+    listener.hear("F10, Down to Выход", ["F10", "Down"], ["Выход"])
+    listener.hear("Return on Выход", ["Return"], [], ends_game=True)
+    wait_for("the program to exit after Выход", lambda: listener.game.poll() is not None)
+    check(listener.game.returncode == 0, f"exit status after Выход is {listener.game.returncode}")
+
+
+SCENARIOS = {"menus": scenario_menus}
+
+
+# ---- the run -----------------------------------------------------------------------------------
+
+def drop_to(run):
+    """In the forked child: become the run's user, for good."""
+    if run.uid != os.getuid():
+        os.setgroups([])
+        os.setresgid(run.gid, run.gid, run.gid)
+        os.setresuid(run.uid, run.uid, run.uid)
+    # A change of user clears the death signal set before it.
+    die_with_parent()
+
+
+def listen(run, session, args):
+    """The child's part: the session, Orca and the game, as the run's user. Returns the exit status."""
+    drop_to(run)
+    listener = Listener(run, session, args.app)
+    started = time.monotonic()
+    failure = None
+    try:
+        listener.start_session()
+        listener.start_orca()
+        SCENARIOS[args.scenario](listener)
+    except Failure as error:
+        failure = str(error)
+        subprocess.run(["import", "-silent", "-window", "root", os.path.join(run.out, "failure.png")],
+                       env=session.env, capture_output=True)
+    try:
+        if listener.speech:
+            listener.mark("Orca stops", [] if failure else ["Screen reader off"])
+        listener.stop_orca()
+        if failure is None:
+            listener.check_log()
+    except Failure as error:
+        failure = "; ".join(filter(None, [failure, str(error)]))
+    finally:
+        listener.close()
+    listener.times["the whole run"] = time.monotonic() - started
+    print("times: " + ", ".join(f"{k} {v:.2f} s" for k, v in listener.times.items()), flush=True)
+    if failure:
+        print("FAIL:", failure, file=sys.stderr, flush=True)
+        if os.path.exists(run.orca_log):
+            print("---- Orca's speech ----", file=sys.stderr)
+            for at, text in spoken(run.orca_log):
+                print(f"{at:.3f} {text}", file=sys.stderr)
+        return 1
+    return 0
+
+
+def epilogue(run, session, scenario):
+    """After a failure: the screen, and the logs of everything the run started."""
+    picture = os.path.join(run.out, "failure.png")
+    if os.path.exists(picture):
+        kept = os.path.abspath(f"orca-{scenario}-failure.png")
+        shutil.copy(picture, kept)
+        print("screen at the failure:", kept, file=sys.stderr)
+    for name in ("game.log", "orca.out", "dbus.log"):
+        path = os.path.join(run.out, name)
+        if os.path.exists(path):
+            with open(path, errors="replace") as log:
+                print(f"---- {name} ----\n{log.read()[-3000:]}", file=sys.stderr)
+    print("---- X server and window manager ----\n" + session.tail_log(), file=sys.stderr)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--app", required=True, help="the mirdony executable")
+    parser.add_argument("--deal", required=True, help="the e2e_deal helper")
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    session = run = None
+    with tempfile.TemporaryDirectory(prefix="mirdony-orca-") as folder:
+        try:
+            run = Run(folder)
+            session = Session(args.app, args.deal, wm="openbox")
+            sys.stdout.flush()
+            child = os.fork()
+            if child == 0:
+                code = 1
+                try:
+                    code = listen(run, session, args)
+                finally:
+                    os._exit(code)
+            _, status = os.waitpid(child, 0)
+            code = os.waitstatus_to_exitcode(status)
+            if code != 0:
+                epilogue(run, session, args.scenario)
+            return 0 if code == 0 else 1
+        except Failure as error:
+            print("FAIL:", error, file=sys.stderr)
+            return 1
+        finally:
+            if session:
+                session.close()
+            if run and run.uid != os.getuid():
+                # Whatever the run's user still runs is the run's: its uid was free at the start.
+                for pid, uid, _ in processes():
+                    if uid == run.uid:
+                        try:
+                            os.kill(pid, signal.SIGKILL)
+                        except OSError:
+                            pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
