@@ -444,7 +444,28 @@ def scenario_menus(listener):
     check(listener.game.returncode == 0, f"exit status after Выход is {listener.game.returncode}")
 
 
-SCENARIOS = {"menus": scenario_menus}
+def scenario_question(listener):
+    """A whole game by mouse clicks, which Orca does not hear today, then the end-of-game question."""
+    s = listener.session
+    step = listener.mark("the game starts", [TITLE])
+    listener.start_game()
+    game = Game(s)
+    game.learn_deal()
+    listener.wait_spoken(step, [TITLE])
+    for col, row in game.solution[:-1]:
+        game.move(col, row)
+    moves = len(game.solution)
+    listener.hear("the solving click", [], ["Confirm", "Цель достигнута", f"Вы сделали {moves} ходов", "Yes"],
+                  action=lambda: game.move(*game.solution[-1], seen=False))
+    listener.hear("Return on Yes", ["Return"], [TITLE])
+    game.new_deal()
+    listener.hear("F10, Down to Выход", ["F10", "Down"], ["Выход"])
+    listener.hear("Return on Выход", ["Return"], [], ends_game=True)
+    wait_for("the program to exit after Выход", lambda: listener.game.poll() is not None)
+    check(listener.game.returncode == 0, f"exit status after Выход is {listener.game.returncode}")
+
+
+SCENARIOS = {"menus": scenario_menus, "question": scenario_question}
 
 
 # ---- the run -----------------------------------------------------------------------------------
