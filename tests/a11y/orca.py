@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 from datetime import datetime, timezone
 
 # Nothing of the imports is written into the source tree.
@@ -320,8 +321,7 @@ class Listener:
 
     def start_game(self):
         env = freeze_clock(dict(self.env, QT_QPA_PLATFORM="xcb"))
-        self.run.lend_sanitizer_files(env)
-        self.game = self.start("the game", [self.run.lend(self.app_path)], env, "game.log")
+        self.game = self.start("the game", [self.app_path], env, "game.log")
         self.session.app = self.game
 
     def alive(self):
@@ -542,6 +542,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="mirdony-orca-") as folder:
         try:
             run = Run(folder)
+            # What the game reads, lent to the run's user while we still may read it.
+            args.app = run.lend(args.app)
+            run.lend_sanitizer_files(os.environ)
             session = Session(args.app, args.deal, wm="openbox")
             sys.stdout.flush()
             child = os.fork()
@@ -549,6 +552,8 @@ def main():
                 code = 1
                 try:
                     code = listen(run, session, args)
+                except BaseException:
+                    traceback.print_exc()
                 finally:
                     os._exit(code)
             _, status = os.waitpid(child, 0)
