@@ -150,8 +150,9 @@ class Run:
         """The sanitizers' options name suppression files, which the run's user must read too."""
         for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in env:
-                env[name] = re.sub(r"(suppressions=)([^:]+)",
-                                   lambda m: m.group(1) + self.lend(m.group(2), stat.S_IROTH), env[name])
+                env[name] = re.sub(r"(^|:)(suppressions=)([^:]+)",
+                                   lambda m: m.group(1) + m.group(2) + self.lend(m.group(3), stat.S_IROTH),
+                                   env[name])
 
     def env(self, display):
         """The tests' clean environment for the run's user, in its own folders."""
@@ -321,6 +322,10 @@ class Listener:
 
     def start_game(self):
         env = freeze_clock(dict(self.env, QT_QPA_PLATFORM="xcb"))
+        if "ASAN_OPTIONS" in env:
+            # Whole stacks through Qt, which has no frame pointers: a leak of Qt's own that a screen
+            # reader brings out is then told from the program's by where it was made.
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         self.game = self.start("the game", [self.app_path], env, "game.log")
         self.session.app = self.game
 
@@ -419,6 +424,14 @@ def bar_items(game):
     return items
 
 
+def leave(listener):
+    """F10 and Down to "Выход", which Orca reads, and Return on it ends the program."""
+    listener.hear("F10, Down to Выход", ["F10", "Down"], ["Выход"])
+    listener.hear("Return on Выход", ["Return"], [], ends_game=True)
+    wait_for("the program to exit after Выход", lambda: listener.game.poll() is not None)
+    check(listener.game.returncode == 0, f"exit status after Выход is {listener.game.returncode}")
+
+
 def scenario_menus(listener):
     """What the program says today without a keyboard cursor: the title, the menus from F10, the credits."""
     s = listener.session
@@ -438,10 +451,7 @@ def scenario_menus(listener):
     listener.hear("a click on ???", [], [TITLE, "Пятнадцать", "2007", "OK"],
                   action=lambda: s.click(credits["x"], credits["y"]))
     listener.hear("Return on OK", ["Return"], [TITLE])
-    listener.hear("F10, Down to Выход", ["F10", "Down"], ["Выход"])
-    listener.hear("Return on Выход", ["Return"], [], ends_game=True)
-    wait_for("the program to exit after Выход", lambda: listener.game.poll() is not None)
-    check(listener.game.returncode == 0, f"exit status after Выход is {listener.game.returncode}")
+    leave(listener)
 
 
 def scenario_question(listener):
@@ -459,10 +469,7 @@ def scenario_question(listener):
                   action=lambda: game.move(*game.solution[-1], seen=False))
     listener.hear("Return on Yes", ["Return"], [TITLE])
     game.new_deal()
-    listener.hear("F10, Down to Выход", ["F10", "Down"], ["Выход"])
-    listener.hear("Return on Выход", ["Return"], [], ends_game=True)
-    wait_for("the program to exit after Выход", lambda: listener.game.poll() is not None)
-    check(listener.game.returncode == 0, f"exit status after Выход is {listener.game.returncode}")
+    leave(listener)
 
 
 SCENARIOS = {"menus": scenario_menus, "question": scenario_question}
@@ -527,7 +534,7 @@ def epilogue(run, session, scenario):
         path = os.path.join(run.out, name)
         if os.path.exists(path):
             with open(path, errors="replace") as log:
-                print(f"---- {name} ----\n{log.read()[-3000:]}", file=sys.stderr)
+                print(f"---- {name} ----\n{log.read()[-20000:]}", file=sys.stderr)
     print("---- X server and window manager ----\n" + session.tail_log(), file=sys.stderr)
 
 
