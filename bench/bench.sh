@@ -6,21 +6,20 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-rel/bench"
-runs="${1:-9}"
 idle=5
 
-cmake -S "$root/bench" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+# Built, then run again inside the tests' clean environment on the X platform, with a private Xvfb.
+if [ "${1:-}" != --measure ]; then
+    cmake -S "$root/bench" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j "$(nproc)" >/dev/null
+    exec "$root/tests/testenv" --platform xcb --xvfb 1024x768x24 "$0" --measure "$@"
+fi
+shift
+runs="${1:-9}"
 
 work="$(mktemp -d)"
-XVFB_PID=""
-cleanup() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
+cleanup() { wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-# Both programs see the tests' clean environment on the X platform.
-. "$root/tests/environment.sh"
-mirdony_test_environment xcb
-. "$root/tests/xvfb.sh"
-start_xvfb "$work" 1024x768x24
 export XDG_RUNTIME_DIR="$work/runtime" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 game="$build/mirdony/ui/mirdony"

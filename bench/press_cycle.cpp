@@ -1,5 +1,6 @@
 // Times press -> move -> redraw cycles of the game's own window under the offscreen platform.
 // Usage: press_cycle [CYCLES]
+#include "tests/boardfixture.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -44,10 +45,7 @@ int main(int argc, char** argv)
 
     // A fixed deal far from solved; the tile left of (or right of) the hole goes back and forth,
     // so no press can end the game.
-    Game.HoleCol = BoardSide - 1;
-    Game.HoleRow = BoardSide - 1;
-    ResetBoard(Game);
-    ShuffleBoardSeeded(Game, 12345);
+    Game = SeededDeal(12345).Game;
     Form1->Invalidate();
     QCoreApplication::processEvents();
     const int row = Game.HoleRow;

@@ -29,13 +29,13 @@ void ShuffleBoard(TGame& game)
     ShuffleBoardSeeded(game, static_cast<unsigned>(std::time(nullptr)));
 }
 
-void ShuffleBoardSeeded(TGame& game, unsigned seed)
+void ShuffleBoardSeeded(TGame& game, unsigned seed, const TWalkStep& Stepped)
 {
     std::srand(seed);
-    RandomWalk(game, [] { return std::rand(); });
+    RandomWalk(game, [] { return std::rand(); }, Stepped);
 }
 
-void RandomWalk(TGame& game, const std::function<int()>& Draw)
+void RandomWalk(TGame& game, const std::function<int()>& Draw, const TWalkStep& Stepped)
 {
     // Direction k moves the hole onto the tile left, right, above, below, or nowhere.
     static constexpr int StepCol[5] = {-1, 1, 0, 0, 0};
@@ -43,6 +43,8 @@ void RandomWalk(TGame& game, const std::function<int()>& Draw)
 
     int col = BoardSide - 1;
     int row = BoardSide - 1;
+    game.HoleCol = static_cast<std::uint8_t>(col);
+    game.HoleRow = static_cast<std::uint8_t>(row);
     // Draws that would leave the board are not steps.
     for (int steps = 0; steps < ShuffleSteps;) {
         const unsigned k = static_cast<unsigned>(Draw()) % 5;
@@ -57,6 +59,8 @@ void RandomWalk(TGame& game, const std::function<int()>& Draw)
         game.HoleCol = static_cast<std::uint8_t>(col);
         game.HoleRow = static_cast<std::uint8_t>(row);
         ++steps;
+        if (Stepped)
+            Stepped(game);
     }
 }
 

@@ -22,15 +22,19 @@ struct TGame {
 // Writes the solved order; leaves the hole position and the count alone.
 void ResetBoard(TGame& game);
 
+// Called after each step of a walk with the game as that step left it.
+using TWalkStep = std::function<void(const TGame&)>;
+
 // Deals from the solved order by a random walk of the hole, seeded from the clock
 // in whole seconds. Must follow ResetBoard: the walk starts at the bottom right.
 void ShuffleBoard(TGame& game);
 
 // The same walk from a chosen seed of the C library generator.
-void ShuffleBoardSeeded(TGame& game, unsigned seed);
+void ShuffleBoardSeeded(TGame& game, unsigned seed, const TWalkStep& Stepped = {});
 
 // The walk itself; Draw yields non-negative integers, taken modulo 5 as directions.
-void RandomWalk(TGame& game, const std::function<int()>& Draw);
+// It puts the hole at the bottom right before the first draw.
+void RandomWalk(TGame& game, const std::function<int()>& Draw, const TWalkStep& Stepped = {});
 
 // Slides the tile at (col, row) into the hole if it is the hole's direct neighbour.
 bool MoveTile(TGame& game, int col, int row);

@@ -1,7 +1,7 @@
 // Component ownership and lookup by name.
 #include "gui/classes.h"
 
-TComponent::TComponent(TComponent* Owner) : FOwner(Owner) {}
+TComponent::TComponent(TComponent*) {}
 
 void TComponent::Adopt(std::unique_ptr<TComponent> child)
 {

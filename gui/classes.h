@@ -22,12 +22,12 @@ public:
 // A named part of a form; it owns the components created under it.
 class TComponent : public TObject {
 public:
+    // Owner frees the component; MakeOwned hands it over.
     explicit TComponent(TComponent* Owner);
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
 
     std::string Name;
-    TComponent* Owner() const { return FOwner; }
     TComponent* FindComponent(const std::string& name) const;
 
 protected:
@@ -35,7 +35,6 @@ protected:
     void DestroyComponents();
 
 private:
-    TComponent* FOwner;
     std::vector<std::unique_ptr<TComponent>> FOwned;
     void Adopt(std::unique_ptr<TComponent> child);
     template <class T, class... Args>

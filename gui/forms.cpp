@@ -1,128 +1,80 @@
-// Forms over Qt widgets, and the application object.
+// Forms over Qt widgets: properties, layout, the picture of the client area and its paint.
 #include "gui/forms.h"
 
-#include "gui/accessible_p.h"
-#include "gui/dialogs.h"
-#include "gui/forms_p.h"
+#include "gui/formwindow_p.h"
+#include "gui/handlers_p.h"
 #include "gui/menubar_p.h"
 #include "gui/placement_p.h"
 #include "gui/resource_p.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QFile>
-#include <QIcon>
+#include <QGuiApplication>
 #include <QImage>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
-#include <QThread>
 
-#include <cstdio>
-#include <cstdlib>
-#include <errno.h>
-
-// ---- widgets ----------------------------------------------------------------
-
-TClientWidget::TClientWidget(TForm& form, QWidget* parent) : QWidget(parent), FForm(form)
-{
-    setObjectName(QStringLiteral("ClientArea"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void TClientWidget::paintEvent(QPaintEvent*)
-{
-    FForm.FitPicture();
-    FForm.Paint();
-    QPainter(this).drawImage(0, 0, *FForm.FPicture);
-}
-
-void TClientWidget::mousePressEvent(QMouseEvent* event)
-{
-    FLastPress = event->timestamp();
-    MouseDown(event);
-}
-
-void TClientWidget::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // The second press of a double click may come only as this event; where the platform
-    // also sent it as a press, it has been handled already.
-    if (event->timestamp() != FLastPress)
-        MouseDown(event);
-}
-
-void TClientWidget::MouseDown(QMouseEvent* event)
-{
-    TMouseButton button;
-    switch (event->button()) {
-    case Qt::LeftButton: button = mbLeft; break;
-    case Qt::RightButton: button = mbRight; break;
-    case Qt::MiddleButton: button = mbMiddle; break;
-    default: return;
-    }
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers keys = event->modifiers();
-    const Qt::MouseButtons buttons = event->buttons();
-    if (keys & Qt::ShiftModifier) shift |= ssShift;
-    if (keys & Qt::AltModifier) shift |= ssAlt;
-    if (keys & Qt::ControlModifier) shift |= ssCtrl;
-    if (buttons & Qt::LeftButton) shift |= ssLeft;
-    if (buttons & Qt::RightButton) shift |= ssRight;
-    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-    Deliver(button, shift, event->position().toPoint());
-}
-
-void TClientWidget::Press(const QPoint& pos)
-{
-    Deliver(mbLeft, ssLeft, pos);
-}
-
-void TClientWidget::Deliver(TMouseButton button, TShiftState shift, const QPoint& pos)
-{
-    if (FForm.OnMouseDown)
-        Application->Call([&] { FForm.OnMouseDown(&FForm, button, shift, pos.x(), pos.y()); });
-}
-
-TFormWindow::TFormWindow(TForm& form)
-    : QWidget(nullptr), Bar(new TMenuBarWidget(this)), Client(new TClientWidget(form, this)), FForm(form)
-{
-    setAutoFillBackground(true);
-    Bar->setObjectName(QStringLiteral("MenuBar"));
-    QObject::connect(Bar, &TMenuBarWidget::LayoutChanged, this, [this] { FForm.Relayout(); });
-}
-
-void TFormWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && Bar->isVisible())
-        Bar->OpenFirstSubmenu();
-    else
-        QWidget::keyPressEvent(event);
-}
-
-void TFormWindow::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    if (Application->MainForm() == &FForm)
-        Application->Terminate();
-}
-
-// ---- TForm ------------------------------------------------------------------
+#include <algorithm>
 
 TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable& methods)
     : TComponent(Owner), FPicture(std::make_unique<QImage>())
 {
     FCanvas = std::make_unique<TCanvas>(*FPicture, Font, [this] {
+        // A paint shows the picture once its handler is done, and the Invalidate that asked
+        // for it has told of a new picture already.
+        if (FPainting)
+            return;
         FWindow->Client->update();
-        emit FWindow->Client->PictureChanged(false);
+        FWindow->Client->TellPictureDrawn();
     });
     Canvas = FCanvas.get();
-    FWindow = std::make_unique<TFormWindow>(*this);
+    FWindow = std::make_unique<TFormWindow>(*this, AccessibleGrid, OnCellName);
+    TClientWidget* client = FWindow->Client;
+    client->Picture = [this]() -> const QImage& {
+        FitPicture();
+        Paint();
+        return *FPicture;
+    };
+    client->MouseDown = [this](TMouseButton button, TShiftState shift, const QPoint& pos) {
+        if (OnMouseDown)
+            CallHandler([&] { OnMouseDown(this, button, shift, pos.x(), pos.y()); });
+    };
+    QObject::connect(FWindow->Bar, &TMenuBarWidget::LayoutChanged, FWindow.get(), [this] { Relayout(); });
     SetColor(FColor);
     SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
-    LoadFormResource(*this, className, methods);
+    Apply(ReadFormResource(*this, className, methods));
     FWindow->setObjectName(QString::fromStdString(Name));
     Relayout();
+}
+
+void TForm::Apply(const TFormResource& resource)
+{
+    // In the order the reader meets them: a JSON object keeps its keys sorted.
+    if (resource.BorderIcons)
+        SetBorderIcons(*resource.BorderIcons);
+    if (resource.BorderStyle)
+        SetBorderStyle(*resource.BorderStyle);
+    if (resource.BorderWidth)
+        SetBorderWidth(*resource.BorderWidth);
+    if (resource.ClientHeight)
+        SetClientHeight(*resource.ClientHeight);
+    if (resource.ClientWidth)
+        SetClientWidth(*resource.ClientWidth);
+    if (resource.Color)
+        SetColor(*resource.Color);
+    if (resource.Font)
+        Font = *resource.Font;
+    if (resource.Left)
+        SetBounds(*resource.Left, Top());
+    if (resource.Menu)
+        SetMenu(resource.Menu);
+    if (resource.OnMouseDown)
+        OnMouseDown = resource.OnMouseDown;
+    if (resource.OnPaint)
+        OnPaint = resource.OnPaint;
+    if (resource.OnShow)
+        OnShow = resource.OnShow;
+    if (resource.Position)
+        SetPosition(*resource.Position);
+    if (resource.Top)
+        SetBounds(Left(), *resource.Top);
 }
 
 TForm::~TForm()
@@ -252,8 +204,10 @@ void TForm::Paint()
         return;
     FNeedsPaint = false;
     FPicture->fill(ColorToQColor(FColor));
+    FPainting = true;
     if (OnPaint)
-        Application->Call([this] { OnPaint(this); });
+        CallHandler([this] { OnPaint(this); });
+    FPainting = false;
 }
 
 void TForm::Invalidate()
@@ -261,14 +215,14 @@ void TForm::Invalidate()
     FNeedsPaint = true;
     if (FWindow) {
         FWindow->Client->update();
-        emit FWindow->Client->PictureChanged(true);
+        FWindow->Client->TellPictureRenewed();
     }
 }
 
 void TForm::Show()
 {
     if (OnShow)
-        Application->Call([this] { OnShow(this); });
+        CallHandler([this] { OnShow(this); });
     Relayout();
     if (FPosition == poDesktopCenter || FPosition == poScreenCenter) {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -288,121 +242,3 @@ void TForm::ThrowMissing(const std::string& name) const
     throw Exception("form " + Name + " has no component " + name);
 }
 
-// ---- TApplication -------------------------------------------------------------
-
-TApplication* Application = new TApplication;
-
-namespace {
-
-// Messages of the platform while it starts, held back so that a failed start can say
-// one clear line instead of Qt's several and its abort.
-struct TStartupMessage {
-    QtMsgType type;
-    QString category;
-    QString text;
-};
-std::vector<TStartupMessage>* StartupMessages = nullptr;
-
-void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type != QtFatalMsg) {
-        StartupMessages->push_back({type, QString::fromUtf8(context.category ? context.category : ""), text});
-        return;
-    }
-    // The first platform warning names the cause ("could not connect to display").
-    QString reason = text;
-    for (const TStartupMessage& held : *StartupMessages) {
-        if (held.category.startsWith(QLatin1String("qt.qpa"))) {
-            reason = held.text;
-            break;
-        }
-    }
-    std::fprintf(stderr, "%s: cannot start: %s\n", program_invocation_short_name, qPrintable(reason.trimmed()));
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-}  // namespace
-
-TApplication::TApplication() : TComponent(nullptr) {}
-
-TApplication::~TApplication()
-{
-    DestroyComponents();
-}
-
-void TApplication::Initialize()
-{
-    if (!QApplication::instance()) {
-        // Qt keeps argc and argv for the life of the application; only the program name goes in.
-        static int argc = 1;
-        static char* argv[] = {program_invocation_name, nullptr};
-        std::vector<TStartupMessage> held;
-        StartupMessages = &held;
-        const QtMessageHandler previous = qInstallMessageHandler(HoldStartupMessage);
-        FOwnedApp = std::make_unique<QApplication>(argc, argv);
-        qInstallMessageHandler(previous);
-        StartupMessages = nullptr;
-        for (const TStartupMessage& message : held) {
-            const QByteArray category = message.category.toUtf8();
-            const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
-            (previous ? previous : qt_message_output)(message.type, context, message.text);
-        }
-    }
-    InstallAccessibleFactory();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
-    QFile version(QStringLiteral(":/VERSIONINFO"));
-    if (version.open(QIODevice::ReadOnly))
-        QCoreApplication::setApplicationVersion(QString::fromUtf8(version.readAll()).trimmed());
-    // The desktop entry's name: Wayland compositors find the window's icon and name by it.
-    QFile id(QStringLiteral(":/APPID"));
-    if (id.open(QIODevice::ReadOnly))
-        QGuiApplication::setDesktopFileName(QString::fromUtf8(id.readAll()).trimmed());
-}
-
-void TApplication::Run()
-{
-    FTerminated = false;
-    if (FMainForm) {
-        FMainForm->Show();
-        // A handler of the first show may already have ended the program.
-        if (!FTerminated)
-            QApplication::exec();
-    }
-    FTerminated = true;
-    FMainForm = nullptr;
-    DestroyComponents();
-    // Qt 6.4's Wayland plugin can deadlock as it closes its connection (its reading thread
-    // may quit holding a read it never finishes); there the platform ends with the process.
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        FOwnedApp.reset();
-}
-
-void TApplication::Terminate()
-{
-    FTerminated = true;
-    // Outside a running loop the request would stay pending and end the next modal box at once.
-    if (QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(0);
-}
-
-void TApplication::ShowException(const std::exception& error)
-{
-    const std::string message = error.what();
-    if (!QApplication::instance()) {
-        std::fprintf(stderr, "%s\n", message.c_str());
-        return;
-    }
-    ShowError(Title, message);
-}
-
-void TApplication::Call(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(Exception("unknown exception"));
-    }
-}

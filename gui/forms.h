@@ -1,61 +1,19 @@
-// Forms built from their stored resource, and the application object that runs them.
+// Forms built from their stored resource.
 #pragma once
 
 #include "gui/classes.h"
+#include "gui/formtypes.h"
 #include "gui/graphics.h"
 #include "gui/menus.h"
 
-#include <exception>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-class QApplication;
 class QImage;
 class QWidget;
 
-class TForm;
-
-// The handlers a form class publishes to its stored resource, by name.
-class TMethod {
-public:
-    template <class F>
-    TMethod(const char* name, void (F::*method)(TObject*))
-        : Name(name), Notify([method](TForm* form, TObject* sender) { (static_cast<F*>(form)->*method)(sender); })
-    {
-    }
-    template <class F>
-    TMethod(const char* name, void (F::*method)(TObject*, TMouseButton, TShiftState, int, int))
-        : Name(name),
-          Mouse([method](TForm* form, TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-              (static_cast<F*>(form)->*method)(sender, button, shift, x, y);
-          })
-    {
-    }
-
-    std::string Name;
-    std::function<void(TForm*, TObject*)> Notify;
-    std::function<void(TForm*, TObject*, TMouseButton, TShiftState, int, int)> Mouse;
-};
-using TMethodTable = std::vector<TMethod>;
-
-enum TPosition { poDesigned, poDesktopCenter, poScreenCenter };
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TBorderIcon : unsigned { biSystemMenu = 1u << 0, biMinimize = 1u << 1, biMaximize = 1u << 2 };
-using TBorderIcons = unsigned;
-
+struct TFormResource;
 class TFormWindow;
-
-// The client area as assistive technology reads it: a table of cells Pitch pixels apart, each
-// showing a Size-pixel square. A Pitch of 0 leaves the area a plain one.
-struct TCellGrid {
-    std::string Name;
-    int Pitch = 0;
-    int Size = 0;
-};
-// The name a cell of the grid is read by.
-using TCellNameEvent = std::function<std::string(TObject* Sender, int Col, int Row)>;
 
 class TForm : public TComponent {
 public:
@@ -116,8 +74,7 @@ public:
     QWidget* Handle() const;
 
 private:
-    friend class TFormWindow;
-    friend class TClientWidget;
+    void Apply(const TFormResource& resource);
     void Relayout();
     void FitPicture();
     void Paint();
@@ -133,46 +90,5 @@ private:
     TColor FColor = clMenu;
     TPosition FPosition = poDesigned;
     bool FNeedsPaint = true;
+    bool FPainting = false;
 };
-
-class TApplication : public TComponent {
-public:
-    TApplication();
-    ~TApplication() override;
-
-    // Starts the platform; adopts one that is already running (as under a test runner).
-    // Takes the icon, the version and the desktop id from the program's records.
-    void Initialize();
-    std::string Title;
-
-    // Creates a form owned by the application; the first one is the main form.
-    template <class T>
-    void CreateForm(T*& reference)
-    {
-        reference = MakeOwned<T>(this);
-        if (!FMainForm)
-            FMainForm = reference;
-    }
-    TForm* MainForm() const { return FMainForm; }
-
-    // Shows the main form and runs the message loop until it closes or Terminate is called;
-    // then frees the forms and, except on Wayland, the platform.
-    void Run();
-    void Terminate();
-    bool Terminated() const { return FTerminated; }
-
-    // The standard display of an exception: a modal error box with its message.
-    void ShowException(const std::exception& error);
-
-    // Calls a handler; what it throws is shown and the loop goes on.
-    void Call(const std::function<void()>& handler);
-
-private:
-    friend class TForm;
-    std::unique_ptr<QApplication> FOwnedApp;
-    TForm* FMainForm = nullptr;
-    bool FTerminated = false;
-};
-
-// The one application object; never freed, so nothing of the platform outlives it.
-extern TApplication* Application;

@@ -42,7 +42,6 @@ struct TFont {
     int Size = 8;  // points; pixels follow the screen's dots per inch
     TColor Color = clBlack;
     TFontStyles Style = 0;
-    int Charset = 1;  // kept as stored; text is Unicode throughout
 };
 
 struct TBrush {

@@ -1,6 +1,8 @@
 // Wrapping menu bar drawn and measured by the current style, as QMenuBar is.
 #include "gui/menubar_p.h"
 
+#include "gui/barlayout_p.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -72,63 +74,41 @@ QSize TMenuBarWidget::ItemSize(int index, bool reserved) const
     return {text.width() + (styled.width() - text.width() + 1) / 2, styled.height()};
 }
 
-std::vector<int> TMenuBarWidget::BreakRows(int width) const
+TBarMetrics TMenuBarWidget::Metrics() const
 {
     QStyle* s = style();
-    const int frame = s->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
-    const int hMargin = s->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, this);
-    const int spacing = s->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this);
-    const int left = frame + hMargin;
-    const int right = width - frame - hMargin;
+    TBarMetrics metrics;
+    metrics.Frame = s->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
+    metrics.HMargin = s->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, this);
+    metrics.VMargin = s->pixelMetric(QStyle::PM_MenuBarVMargin, nullptr, this);
+    metrics.Spacing = s->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this);
+    return metrics;
+}
 
-    // Every row holds at least one item, so a caption wider than the bar still shows.
-    std::vector<int> rows;
-    int row = 0;
-    int x = left;
-    for (int i = 0; i < static_cast<int>(FActions.size()); ++i) {
-        const int itemWidth = ItemSize(i, true).width();
-        if (x > left && x + itemWidth > right) {
-            x = left;
-            ++row;
-        }
-        rows.push_back(row);
-        x += itemWidth + spacing;
-    }
-    return rows;
+std::vector<QSize> TMenuBarWidget::ItemSizes() const
+{
+    std::vector<QSize> sizes;
+    for (int i = 0; i < static_cast<int>(FActions.size()); ++i)
+        sizes.push_back(ItemSize(i, true));
+    return sizes;
+}
+
+std::vector<int> TMenuBarWidget::BreakRows(int width) const
+{
+    std::vector<int> widths;
+    for (const QSize& size : ItemSizes())
+        widths.push_back(size.width());
+    return ::BreakRows(widths, width, Metrics());
 }
 
 std::vector<QRect> TMenuBarWidget::Place(const std::vector<int>& rows) const
 {
-    QStyle* s = style();
-    const int frame = s->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
-    const int hMargin = s->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, this);
-    const int vMargin = s->pixelMetric(QStyle::PM_MenuBarVMargin, nullptr, this);
-    const int spacing = s->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this);
-
-    std::vector<QSize> sizes;
-    int rowHeight = 0;
-    for (int i = 0; i < static_cast<int>(FActions.size()); ++i) {
-        sizes.push_back(ItemSize(i, true));
-        rowHeight = std::max(rowHeight, sizes.back().height());
-    }
-    std::vector<QRect> rects;
-    int x = frame + hMargin;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (i > 0 && rows[i] != rows[i - 1])
-            x = frame + hMargin;
-        rects.emplace_back(x, frame + vMargin + rows[i] * rowHeight, sizes[i].width(), rowHeight);
-        x += sizes[i].width() + spacing;
-    }
-    return rects;
+    return PlaceItems(ItemSizes(), rows, Metrics());
 }
 
 int TMenuBarWidget::HeightOf(const std::vector<QRect>& rects) const
 {
-    QStyle* s = style();
-    const int frame = s->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
-    const int vMargin = s->pixelMetric(QStyle::PM_MenuBarVMargin, nullptr, this);
-    const int bottom = rects.empty() ? frame + vMargin + fontMetrics().height() : rects.back().bottom() + 1;
-    return bottom + vMargin + frame;
+    return BarHeight(rects, Metrics(), fontMetrics().height());
 }
 
 int TMenuBarWidget::heightForWidth(int width) const

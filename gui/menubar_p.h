@@ -9,6 +9,7 @@
 
 class QAction;
 class QStyleOptionMenuItem;
+struct TBarMetrics;
 
 // The QAction property holding the text an item keeps room for on the bar.
 inline constexpr char ReservedTextProperty[] = "reservedText";
@@ -48,6 +49,8 @@ protected:
 
 private:
     QSize ItemSize(int index, bool reserved) const;
+    std::vector<QSize> ItemSizes() const;
+    TBarMetrics Metrics() const;
     std::vector<int> BreakRows(int width) const;
     std::vector<QRect> Place(const std::vector<int>& rows) const;
     int HeightOf(const std::vector<QRect>& rects) const;

@@ -1,7 +1,7 @@
 // Menu items as Qt actions; a click reaches OnClick through the guarded call.
 #include "gui/menus.h"
 
-#include "gui/forms.h"
+#include "gui/handlers_p.h"
 #include "gui/menubar_p.h"
 #include "gui/placement_p.h"
 
@@ -26,7 +26,7 @@ TMenuItem::TMenuItem(TComponent* Owner) : TComponent(Owner), FAction(std::make_u
 {
     QObject::connect(FAction.get(), &QAction::triggered, [this] {
         if (OnClick)
-            Application->Call([this] { OnClick(this); });
+            CallHandler([this] { OnClick(this); });
     });
 }
 
@@ -40,11 +40,6 @@ std::string TMenuItem::Caption() const
 void TMenuItem::SetCaption(const std::string& caption)
 {
     FAction->setText(QString::fromStdString(caption));
-}
-
-std::string TMenuItem::ReservedCaption() const
-{
-    return FAction->property(ReservedTextProperty).toString().toStdString();
 }
 
 void TMenuItem::SetReservedCaption(const std::string& caption)

@@ -19,7 +19,6 @@ public:
     void SetCaption(const std::string& caption);
     // A caption the menu bar keeps room for, so that a caption which grows up to it
     // (a counter, say) never moves the bar's other items or changes its rows.
-    std::string ReservedCaption() const;
     void SetReservedCaption(const std::string& caption);
 
     // Runs on a click of an item without a submenu.

@@ -1,6 +1,8 @@
 // Form resources: JSON data compiled into the program, checked as it is applied.
 #include "gui/resource_p.h"
 
+#include "gui/menus.h"
+
 #include <QAction>
 #include <QFile>
 #include <QJsonArray>
@@ -17,12 +19,12 @@ namespace {
 
 class TLoader {
 public:
-    TLoader(TForm& form, std::string resource, std::string className, const TMethodTable& methods)
+    TLoader(TComponent& form, std::string resource, std::string className, const TMethodTable& methods)
         : FForm(form), FResource(std::move(resource)), FClassName(std::move(className)), FMethods(methods)
     {
     }
 
-    void Load();
+    TFormResource Load();
 
 private:
     [[noreturn]] void Fail(const std::string& what) const
@@ -41,13 +43,18 @@ private:
     E Enum(const QJsonValue& value, const std::string& where,
            std::initializer_list<std::pair<const char*, E>> names) const;
 
-    void ApplyFont(const QJsonValue& value);
+    TFont ReadFont(const QJsonValue& value) const;
     void CreateComponents(const QJsonValue& value);
+    template <class Parent>
+    void CreateMenuItems(Parent* parent, const QJsonValue& value, const std::string& where);
     TMenuItem* CreateMenuItem(const QJsonObject& object);
-    const TMethod& Method(const QJsonValue& value, const std::string& where) const;
-    TNotifyEvent Notify(const QJsonValue& value, const std::string& where) const;
+    // The published method value names, of the kind given, bound to the form.
+    template <class... Args>
+    std::function<void(TObject*, Args...)> Handler(const QJsonValue& value, const std::string& where,
+                                                   std::function<void(TComponent*, TObject*, Args...)> TMethod::*kind,
+                                                   const char* kindName) const;
 
-    TForm& FForm;
+    TComponent& FForm;
     std::string FResource;
     std::string FClassName;
     const TMethodTable& FMethods;
@@ -104,57 +111,70 @@ E TLoader::Enum(const QJsonValue& value, const std::string& where,
     Fail(where + " has no value " + name);
 }
 
-void TLoader::ApplyFont(const QJsonValue& value)
+TFont TLoader::ReadFont(const QJsonValue& value) const
 {
     if (!value.isObject())
         Fail("Font must be an object");
+    TFont result;
     const QJsonObject font = value.toObject();
     for (auto it = font.begin(); it != font.end(); ++it) {
         const std::string key = Str(it.key());
         const std::string where = "Font." + key;
         if (key == "Name") {
-            FForm.Font.Name = Text(*it, where);
+            result.Name = Text(*it, where);
         } else if (key == "Size") {
-            FForm.Font.Size = Int(*it, where);
+            result.Size = Int(*it, where);
         } else if (key == "Height") {
             // A negative height is the character height in pixels at the screen's resolution.
             const QScreen* screen = QGuiApplication::primaryScreen();
             const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-            FForm.Font.Size = static_cast<int>(std::lround(std::abs(Int(*it, where)) * 72.0 / dpi));
+            result.Size = static_cast<int>(std::lround(std::abs(Int(*it, where)) * 72.0 / dpi));
         } else if (key == "Color") {
-            FForm.Font.Color = Color(*it, where);
+            result.Color = Color(*it, where);
         } else if (key == "Style") {
-            FForm.Font.Style = Flags(*it, where,
-                                     {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
-                                      {"fsStrikeOut", fsStrikeOut}});
+            result.Style = Flags(*it, where,
+                                 {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
+                                  {"fsStrikeOut", fsStrikeOut}});
         } else if (key == "Charset") {
-            FForm.Font.Charset = it->isDouble()
-                                     ? Int(*it, where)
-                                     : Enum<int>(*it, where,
-                                                 {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"RUSSIAN_CHARSET", 204}});
+            // Checked but not kept: text is Unicode throughout.
+            if (!it->isDouble())
+                Enum<int>(*it, where, {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"RUSSIAN_CHARSET", 204}});
+            else
+                Int(*it, where);
         } else {
             Fail("unknown font property " + key);
         }
     }
+    return result;
 }
 
-const TMethod& TLoader::Method(const QJsonValue& value, const std::string& where) const
+template <class... Args>
+std::function<void(TObject*, Args...)> TLoader::Handler(const QJsonValue& value, const std::string& where,
+                                                        std::function<void(TComponent*, TObject*, Args...)> TMethod::*kind,
+                                                        const char* kindName) const
 {
     const std::string name = Text(value, where);
-    for (const TMethod& method : FMethods)
-        if (method.Name == name)
-            return method;
+    for (const TMethod& method : FMethods) {
+        if (method.Name != name)
+            continue;
+        const auto& call = method.*kind;
+        if (!call)
+            Fail(where + ": " + method.Name + " is not a " + kindName + " event handler");
+        return [form = &FForm, call](TObject* sender, Args... args) { call(form, sender, args...); };
+    }
     Fail(where + " names " + name + ", which " + FClassName + " does not publish");
 }
 
-TNotifyEvent TLoader::Notify(const QJsonValue& value, const std::string& where) const
+template <class Parent>
+void TLoader::CreateMenuItems(Parent* parent, const QJsonValue& value, const std::string& where)
 {
-    const TMethod& method = Method(value, where);
-    if (!method.Notify)
-        Fail(where + ": " + method.Name + " is not a notify event handler");
-    TForm* form = &FForm;
-    auto call = method.Notify;
-    return [form, call](TObject* sender) { call(form, sender); };
+    if (!value.isArray())
+        Fail(where + " must be a list");
+    for (const QJsonValue& child : value.toArray()) {
+        if (!child.isObject())
+            Fail(where + " holds something that is not a menu item");
+        parent->Add(CreateMenuItem(child.toObject()));
+    }
 }
 
 TMenuItem* TLoader::CreateMenuItem(const QJsonObject& object)
@@ -173,15 +193,9 @@ TMenuItem* TLoader::CreateMenuItem(const QJsonObject& object)
         } else if (key == "Caption") {
             item->SetCaption(Text(*it, where));
         } else if (key == "OnClick") {
-            item->OnClick = Notify(*it, where);
+            item->OnClick = Handler(*it, where, &TMethod::Notify, "notify");
         } else if (key == "Items") {
-            if (!it->isArray())
-                Fail(where + " must be a list");
-            for (const QJsonValue& child : it->toArray()) {
-                if (!child.isObject())
-                    Fail(where + " holds something that is not a menu item");
-                item->Add(CreateMenuItem(child.toObject()));
-            }
+            CreateMenuItems(item, *it, where);
         } else {
             Fail("unknown property " + where);
         }
@@ -206,18 +220,14 @@ void TLoader::CreateComponents(const QJsonValue& value)
             const std::string key = Str(it.key());
             if (key == "Class" || key == "Name")
                 continue;
-            if (key != "Items" || !it->isArray())
+            if (key != "Items")
                 Fail("unknown property " + menu->Name + "." + key);
-            for (const QJsonValue& child : it->toArray()) {
-                if (!child.isObject())
-                    Fail(menu->Name + ".Items holds something that is not a menu item");
-                menu->Add(CreateMenuItem(child.toObject()));
-            }
+            CreateMenuItems(menu, *it, menu->Name + "." + key);
         }
     }
 }
 
-void TLoader::Load()
+TFormResource TLoader::Load()
 {
     QFile file(QString::fromStdString(":/forms/" + FResource + ".json"));
     if (!file.open(QIODevice::ReadOnly))
@@ -229,6 +239,7 @@ void TLoader::Load()
     if (!document.isObject())
         Fail("is not an object");
     const QJsonObject root = document.object();
+    TFormResource resource;
 
     if (Str(root.value("Class").toString()) != FClassName)
         Fail("describes class '" + Str(root.value("Class").toString()) + "', not " + FClassName);
@@ -242,57 +253,51 @@ void TLoader::Load()
         const QJsonValue& value = *it;
         if (key == "Class" || key == "Name" || key == "Components") {
         } else if (key == "Left") {
-            FForm.SetBounds(Int(value, key), FForm.Top());
+            resource.Left = Int(value, key);
         } else if (key == "Top") {
-            FForm.SetBounds(FForm.Left(), Int(value, key));
+            resource.Top = Int(value, key);
         } else if (key == "ClientWidth") {
-            FForm.SetClientWidth(Int(value, key));
+            resource.ClientWidth = Int(value, key);
         } else if (key == "ClientHeight") {
-            FForm.SetClientHeight(Int(value, key));
+            resource.ClientHeight = Int(value, key);
         } else if (key == "BorderWidth") {
-            FForm.SetBorderWidth(Int(value, key));
+            resource.BorderWidth = Int(value, key);
         } else if (key == "Color") {
-            FForm.SetColor(Color(value, key));
+            resource.Color = Color(value, key);
         } else if (key == "Position") {
-            FForm.SetPosition(Enum<TPosition>(
+            resource.Position = Enum<TPosition>(
                 value, key,
-                {{"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}, {"poScreenCenter", poScreenCenter}}));
+                {{"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}, {"poScreenCenter", poScreenCenter}});
         } else if (key == "BorderStyle") {
-            FForm.SetBorderStyle(Enum<TFormBorderStyle>(value, key,
-                                                        {{"bsNone", bsNone},
-                                                         {"bsSingle", bsSingle},
-                                                         {"bsSizeable", bsSizeable},
-                                                         {"bsDialog", bsDialog},
-                                                         {"bsToolWindow", bsToolWindow},
-                                                         {"bsSizeToolWin", bsSizeToolWin}}));
+            resource.BorderStyle = Enum<TFormBorderStyle>(value, key,
+                                                          {{"bsNone", bsNone},
+                                                           {"bsSingle", bsSingle},
+                                                           {"bsSizeable", bsSizeable},
+                                                           {"bsDialog", bsDialog},
+                                                           {"bsToolWindow", bsToolWindow},
+                                                           {"bsSizeToolWin", bsSizeToolWin}});
         } else if (key == "BorderIcons") {
-            FForm.SetBorderIcons(
-                Flags(value, key, {{"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}}));
+            resource.BorderIcons =
+                Flags(value, key, {{"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}});
         } else if (key == "Font") {
-            ApplyFont(value);
+            resource.Font = ReadFont(value);
         } else if (key == "Menu") {
             const std::string name = Text(value, key);
             auto* menu = dynamic_cast<TMainMenu*>(FForm.FindComponent(name));
             if (!menu)
                 Fail("Menu names " + name + ", which is not a main menu of this form");
-            FForm.SetMenu(menu);
+            resource.Menu = menu;
         } else if (key == "OnShow") {
-            FForm.OnShow = Notify(value, key);
+            resource.OnShow = Handler(value, key, &TMethod::Notify, "notify");
         } else if (key == "OnPaint") {
-            FForm.OnPaint = Notify(value, key);
+            resource.OnPaint = Handler(value, key, &TMethod::Notify, "notify");
         } else if (key == "OnMouseDown") {
-            const TMethod& method = Method(value, key);
-            if (!method.Mouse)
-                Fail(key + ": " + method.Name + " is not a mouse event handler");
-            TForm* form = &FForm;
-            auto call = method.Mouse;
-            FForm.OnMouseDown = [form, call](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-                call(form, sender, button, shift, x, y);
-            };
+            resource.OnMouseDown = Handler(value, key, &TMethod::Mouse, "mouse");
         } else {
             Fail("unknown property " + key);
         }
     }
+    return resource;
 }
 
 std::string ResourceName(const std::string& className)
@@ -306,7 +311,7 @@ std::string ResourceName(const std::string& className)
 
 }  // namespace
 
-void LoadFormResource(TForm& form, const std::string& className, const TMethodTable& methods)
+TFormResource ReadFormResource(TComponent& form, const std::string& className, const TMethodTable& methods)
 {
-    TLoader(form, ResourceName(className), className, methods).Load();
+    return TLoader(form, ResourceName(className), className, methods).Load();
 }

@@ -10,7 +10,5 @@ out=${2:-$root/docs/screenshot.png}
 cmake --build "$build" -j "$(nproc)" --target mirdony e2e_deal
 mkdir -p "$(dirname "$out")"
 # The same private display, frozen clock and clean environment as the end-to-end tests.
-. "$root/tests/environment.sh"
-mirdony_test_environment none
-/usr/bin/python3 "$root/tests/e2e/e2e.py" --app "$build/ui/mirdony" --deal "$build/tests/e2e/e2e_deal" \
+"$root/tests/testenv" /usr/bin/python3 "$root/tests/e2e/e2e.py" --app "$build/ui/mirdony" --deal "$build/tests/e2e/e2e_deal" \
     --screenshot "$out"

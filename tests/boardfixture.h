@@ -4,6 +4,8 @@
 #include "board/board.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 inline TGame GameFrom(const std::string& rows, int moves = 0)
 {
@@ -47,4 +49,31 @@ inline bool IsDealtBoard(const TGame& game)
     }
     return game.HoleCol < BoardSide && game.HoleRow < BoardSide &&
            game.Board[game.HoleRow * BoardSide + game.HoleCol] == HoleValue;
+}
+
+// The game a seed deals, dealt as the program deals it, and the clicks that solve it.
+struct TDeal {
+    TGame Game;
+    // Cells as (column, row), in the order to click them.
+    std::vector<std::pair<int, int>> Clicks;
+};
+
+// The clicks walk the hole's path backwards and end at the first solved board on the way: a
+// walk that passed through the solved order would otherwise be solved before the last click.
+inline TDeal SeededDeal(unsigned seed)
+{
+    struct TAt {
+        int col, row;
+        bool solved;
+    };
+    TDeal deal;
+    ResetBoard(deal.Game);
+    std::vector<TAt> path{{BoardSide - 1, BoardSide - 1, true}};
+    ShuffleBoardSeeded(deal.Game, seed, [&](const TGame& game) {
+        path.push_back({game.HoleCol, game.HoleRow, IsBoardSolved(game)});
+    });
+    for (std::size_t i = path.size() - 1; i > 0 && !path[i].solved; --i)
+        if (path[i - 1].col != path[i].col || path[i - 1].row != path[i].row)
+            deal.Clicks.emplace_back(path[i - 1].col, path[i - 1].row);
+    return deal;
 }

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -67,10 +68,7 @@ struct TBoxSeen {
 // Watches every message box for a resize once its window is on the screen.
 class TBoxResizes : public QObject {
 public:
-    TBoxResizes(std::shared_ptr<TBoxSeen> seen, QObject* parent) : QObject(parent), FSeen(std::move(seen))
-    {
-        qApp->installEventFilter(this);
-    }
+    TBoxResizes(TBoxSeen* seen, QObject* parent) : QObject(parent), FSeen(seen) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -82,24 +80,40 @@ protected:
     }
 
 private:
-    std::shared_ptr<TBoxSeen> FSeen;
+    TBoxSeen* FSeen;
 };
 
-// Answers the next modal message box once it is open: act gets the box and closes it.
+// How long a box may take to open before the answer gives up on it.
+inline constexpr int BoxWaitMs = 20000;
+
+// Answers the next modal message box once it is open: act gets the box and closes it. The
+// answer lasts as long as the returned handle, and at most BoxWaitMs: a box that never opens
+// leaves no poller behind to answer the next test's box with this test's dead locals.
 inline std::shared_ptr<TBoxSeen> AnswerNextBox(std::function<void(QMessageBox*)> act)
 {
-    auto seen = std::make_shared<TBoxSeen>();
-    auto* poll = new QTimer;
+    struct TAnswer {
+        TBoxSeen seen;
+        QTimer poll;
+        QElapsedTimer waited;
+    };
+    auto answer = std::make_shared<TAnswer>();
+    TBoxSeen* seen = &answer->seen;
+    QTimer* poll = &answer->poll;
+    QElapsedTimer* waited = &answer->waited;
     poll->setInterval(5);
-    new TBoxResizes(seen, poll);
-    QObject::connect(poll, &QTimer::timeout, [poll, seen, act] {
+    auto* resizes = new TBoxResizes(seen, poll);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, seen, waited, resizes, act] {
+        if (waited->hasExpired(BoxWaitMs)) {
+            poll->stop();
+            return;
+        }
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
         // A layout still due would change the box on screen: let it come before looking.
         QCoreApplication::sendPostedEvents(box, QEvent::LayoutRequest);
         poll->stop();
-        poll->deleteLater();
+        resizes->deleteLater();
         seen->shown = true;
         seen->title = box->windowTitle();
         seen->text = box->text();
@@ -122,8 +136,10 @@ inline std::shared_ptr<TBoxSeen> AnswerNextBox(std::function<void(QMessageBox*)>
         seen->owner = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
         act(box);
     });
+    waited->start();
     poll->start();
-    return seen;
+    // The handle shares the answer's life, so the poller goes when the test lets go of it.
+    return std::shared_ptr<TBoxSeen>(answer, seen);
 }
 
 inline std::function<void(QMessageBox*)> ClickButton(const QString& label)

@@ -1,6 +1,7 @@
 // A form of the tests' own, built from resources in tests/forms, that counts and can fail.
 #pragma once
 
+#include "gui/application.h"
 #include "gui/forms.h"
 
 #include <stdexcept>
@@ -19,6 +20,8 @@ public:
     void ProbePaint(TObject*)
     {
         ++Paints;
+        if (DrawOnPaint)
+            Canvas->Rectangle(0, 0, 10, 10);
         Fail(FailPaint);
     }
     void ProbeMouse(TObject*, TMouseButton button, TShiftState shift, int x, int y)
@@ -41,7 +44,7 @@ public:
     TMouseButton LastButton = mbMiddle;
     TShiftState LastShift = 0;
     TMenuItem* Clicked = nullptr;
-    bool FailPaint = false, FailMouse = false, FailClick = false, QuitOnShow = false;
+    bool FailPaint = false, FailMouse = false, FailClick = false, QuitOnShow = false, DrawOnPaint = false;
 
     static const TMethodTable& Methods()
     {

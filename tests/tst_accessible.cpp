@@ -180,6 +180,8 @@ private slots:
     void menuItemActions();
     void nameChanges_data();
     void nameChanges();
+    void oneReadingPerDrawing_data();
+    void oneReadingPerDrawing();
     void boxOpensAfterTheCallReturns_data();
     void boxOpensAfterTheCallReturns();
     void noPressGetsPastAnOpenBox();
@@ -457,6 +459,37 @@ void TestAccessible::nameChanges()
     }
     QCOMPARE(ChangedNames(QAccessible::Cell), cells);
     QCOMPARE(ChangedNames(QAccessible::MenuItem), counter);
+}
+
+void TestAccessible::oneReadingPerDrawing_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a drawing of the board") << "DrawBoard";
+    QTest::newRow("a move") << "press 0,1";
+    QTest::newRow("a new deal") << "NNewGame";
+    QTest::newRow("a style") << "NKlassik";
+}
+
+void TestAccessible::oneReadingPerDrawing()
+{
+    QFETCH(QString, what);
+    SetGame("1234/5.67/89ab/cdef", 3);
+    QAccessibleInterface* board = Board();
+    QVERIFY(board);
+    auto reads = std::make_shared<int>(0);
+    Form1->OnCellName = [reads, names = Form1->OnCellName](TObject* sender, int col, int row) {
+        ++*reads;
+        return names(sender, col, row);
+    };
+    if (what == "DrawBoard")
+        Form1->DrawBoard();
+    else if (what.startsWith("press"))
+        Press(CellCentre(0, 1));
+    else
+        MenuAction(what.toLatin1())->trigger();
+    QApplication::processEvents();
+    // The table reads every cell once to see what the drawing changed, not once per part drawn.
+    QCOMPARE(*reads, board->childCount());
 }
 
 void TestAccessible::boxOpensAfterTheCallReturns_data()

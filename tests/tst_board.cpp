@@ -13,6 +13,7 @@ private slots:
     void seededDealIsReproducible();
     void scriptedWalk_data();
     void scriptedWalk();
+    void seededDealSolvedByItsClicks();
     void moveTile_data();
     void moveTile();
     void secondClickFindsTheHole();
@@ -77,51 +78,93 @@ void TestBoard::scriptedWalk()
     QFETCH(QString, board);
     QFETCH(int, consumed);
 
-    TGame game;
+    // The last game left its hole elsewhere; the walk starts from the solved order's hole.
+    TGame game = GameFrom("fedc/ba98/7654/3.21");
     ResetBoard(game);
     std::size_t next = 0;
-    RandomWalk(game, [&] { return next < draws.size() ? draws[next++] : (++next, 4); });
+    bool holeKnown = true;
+    RandomWalk(game, [&] {
+        holeKnown = holeKnown && IsDealtBoard(game);
+        return next < draws.size() ? draws[next++] : (++next, 4);
+    });
+    QVERIFY2(holeKnown, "a draw saw the hole where the board does not have it");
     QCOMPARE(QString::fromStdString(RowsOf(game)), board);
     QCOMPARE(int(next), consumed);
     QVERIFY(IsDealtBoard(game));
 }
 
+void TestBoard::seededDealSolvedByItsClicks()
+{
+    // Many walks pass through the solved order on their way; the question must come at the last click.
+    for (unsigned seed = 0; seed < 10000; ++seed) {
+        const TDeal deal = SeededDeal(seed);
+        TGame game;
+        ResetBoard(game);
+        ShuffleBoardSeeded(game, seed);
+        QCOMPARE(RowsOf(deal.Game), RowsOf(game));
+        QCOMPARE(deal.Clicks.empty(), IsBoardSolved(game));
+        for (std::size_t i = 0; i < deal.Clicks.size(); ++i) {
+            const auto [col, row] = deal.Clicks[i];
+            QVERIFY2(MoveTile(game, col, row), qPrintable(QString("seed %1: click %2 moved nothing").arg(seed).arg(i)));
+            QVERIFY2(IsBoardSolved(game) == (i + 1 == deal.Clicks.size()),
+                     qPrintable(QString("seed %1: solved after click %2 of %3").arg(seed).arg(i + 1).arg(deal.Clicks.size())));
+        }
+    }
+}
+
 void TestBoard::moveTile_data()
 {
+    QTest::addColumn<QString>("board");
     QTest::addColumn<int>("col");
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("moved");
     QTest::addColumn<QString>("after");
 
-    // The hole is at column 1, row 1 of "1234/5.67/89ab/cdef".
-    const QString same = "1234/5.67/89ab/cdef";
-    QTest::newRow("left neighbour") << 0 << 1 << true << "1234/.567/89ab/cdef";
-    QTest::newRow("right neighbour") << 2 << 1 << true << "1234/56.7/89ab/cdef";
-    QTest::newRow("above") << 1 << 0 << true << "1.34/5267/89ab/cdef";
-    QTest::newRow("below") << 1 << 2 << true << "1234/5967/8.ab/cdef";
-    QTest::newRow("diagonal") << 0 << 0 << false << same;
-    QTest::newRow("other diagonal") << 2 << 2 << false << same;
-    QTest::newRow("two away in the row") << 3 << 1 << false << same;
-    QTest::newRow("two away in the column") << 1 << 3 << false << same;
-    QTest::newRow("the hole itself") << 1 << 1 << false << same;
-    QTest::newRow("left of the board") << -1 << 1 << false << same;
-    QTest::newRow("right of the board") << 4 << 1 << false << same;
-    QTest::newRow("below the board") << 1 << 4 << false << same;
+    // The hole at column 1, row 1.
+    const QString inner = "1234/5.67/89ab/cdef";
+    QTest::newRow("left neighbour") << inner << 0 << 1 << true << "1234/.567/89ab/cdef";
+    QTest::newRow("right neighbour") << inner << 2 << 1 << true << "1234/56.7/89ab/cdef";
+    QTest::newRow("above") << inner << 1 << 0 << true << "1.34/5267/89ab/cdef";
+    QTest::newRow("below") << inner << 1 << 2 << true << "1234/5967/8.ab/cdef";
+    QTest::newRow("diagonal") << inner << 0 << 0 << false << inner;
+    QTest::newRow("other diagonal") << inner << 2 << 2 << false << inner;
+    QTest::newRow("two away in the row") << inner << 3 << 1 << false << inner;
+    QTest::newRow("two away in the column") << inner << 1 << 3 << false << inner;
+    QTest::newRow("the hole itself") << inner << 1 << 1 << false << inner;
+    QTest::newRow("left of the board") << inner << -1 << 1 << false << inner;
+    QTest::newRow("right of the board") << inner << 4 << 1 << false << inner;
+    QTest::newRow("below the board") << inner << 1 << 4 << false << inner;
+
+    // The hole on an edge or in a corner: the cell beyond it is off the board, though only one away.
+    const QString left = "1234/.567/89ab/cdef", right = "1234/567./89ab/cdef";
+    const QString top = "1.23/4567/89ab/cdef", bottom = "1234/5678/9abc/d.ef";
+    const QString topLeft = ".123/4567/89ab/cdef", bottomRight = "1234/5678/9abc/def.";
+    QTest::newRow("beyond the left edge") << left << -1 << 1 << false << left;
+    QTest::newRow("beyond the right edge") << right << 4 << 1 << false << right;
+    QTest::newRow("beyond the top edge") << top << 1 << -1 << false << top;
+    QTest::newRow("beyond the bottom edge") << bottom << 1 << 4 << false << bottom;
+    QTest::newRow("left of the top left corner") << topLeft << -1 << 0 << false << topLeft;
+    QTest::newRow("above the top left corner") << topLeft << 0 << -1 << false << topLeft;
+    QTest::newRow("right of the bottom right corner") << bottomRight << 4 << 3 << false << bottomRight;
+    QTest::newRow("below the bottom right corner") << bottomRight << 3 << 4 << false << bottomRight;
+    QTest::newRow("along the left edge") << left << 0 << 0 << true << ".234/1567/89ab/cdef";
 }
 
 void TestBoard::moveTile()
 {
+    QFETCH(QString, board);
     QFETCH(int, col);
     QFETCH(int, row);
     QFETCH(bool, moved);
     QFETCH(QString, after);
 
-    TGame game = GameFrom("1234/5.67/89ab/cdef", 7);
+    TGame game = GameFrom(board.toStdString(), 7);
+    const TGame before = game;
     QCOMPARE(MoveTile(game, col, row), moved);
     QCOMPARE(QString::fromStdString(RowsOf(game)), after);
     QCOMPARE(game.MoveCount, moved ? 8 : 7);
-    QCOMPARE(int(game.HoleCol), moved ? col : 1);
-    QCOMPARE(int(game.HoleRow), moved ? row : 1);
+    QCOMPARE(int(game.HoleCol), moved ? col : before.HoleCol);
+    QCOMPARE(int(game.HoleRow), moved ? row : before.HoleRow);
 }
 
 void TestBoard::secondClickFindsTheHole()

@@ -2,6 +2,7 @@
 #include "tests/boxfixture.h"
 #include "tests/probeform.h"
 
+#include "gui/barlayout_p.h"
 #include "gui/dialogs.h"
 #include "gui/menubar_p.h"
 
@@ -41,6 +42,8 @@ private slots:
     void resourceApplied();
     void handlerExceptionsAreShown_data();
     void handlerExceptionsAreShown();
+    void oneInvalidateIsOnePaint_data();
+    void oneInvalidateIsOnePaint();
     void rectangleEdges();
     void textOutBox();
     void colours_data();
@@ -48,6 +51,10 @@ private slots:
     void menuBarClicks();
     void menuBarKeys();
     void terminateDuringFirstShow();
+    void barRows_data();
+    void barRows();
+    void barPlacement_data();
+    void barPlacement();
     void menuBarWrapsForLargeFonts_data();
     void menuBarWrapsForLargeFonts();
     void messageBoxLines_data();
@@ -163,6 +170,45 @@ void TestGui::handlerExceptionsAreShown()
     QCOMPARE(form.LastPress, std::make_pair(150, 60));
     form.Component<TMenuItem>("NRun")->Action()->trigger();
     QVERIFY(form.Clicks >= 1);
+}
+
+// Counts the paint events a widget gets.
+class TPaintCount : public QObject {
+public:
+    explicit TPaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void TestGui::oneInvalidateIsOnePaint_data()
+{
+    QTest::addColumn<bool>("draws");
+    QTest::newRow("a paint handler that draws") << true;
+    QTest::newRow("a paint handler that draws nothing") << false;
+}
+
+void TestGui::oneInvalidateIsOnePaint()
+{
+    QFETCH(bool, draws);
+    TProbeForm form;
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
+    ClientPicture(form);
+    form.DrawOnPaint = draws;
+    TPaintCount count(form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea")));
+    const int paints = form.Paints;
+    form.Invalidate();
+    // Turns of the loop enough for a second paint, asked for during the first, to come.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QCOMPARE(form.Paints, paints + 1);
+    QCOMPARE(count.Paints, 1);
 }
 
 void TestGui::rectangleEdges()
@@ -332,6 +378,62 @@ void TestGui::terminateDuringFirstShow()
     watchdog.start(5000);
     Application->Run();
     QVERIFY(!hung);
+}
+
+void TestGui::barRows_data()
+{
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<QList<int>>("rows");
+    // The bar keeps 3 pixels at each side (a frame of 1 and a margin of 2).
+    QTest::newRow("all on one row") << QList<int>{30, 40, 50} << 200 << 3 << QList<int>{0, 0, 0};
+    QTest::newRow("an item ending at the edge stays") << QList<int>{50, 50} << 106 << 0 << QList<int>{0, 0};
+    QTest::newRow("an item a pixel past the edge moves") << QList<int>{50, 50} << 105 << 0 << QList<int>{0, 1};
+    QTest::newRow("the spacing counts") << QList<int>{50, 41} << 106 << 10 << QList<int>{0, 1};
+    QTest::newRow("a row per item when narrow") << QList<int>{60, 60, 60} << 100 << 0 << QList<int>{0, 1, 2};
+    QTest::newRow("an item wider than the bar keeps a row") << QList<int>{20, 300, 20} << 100 << 0
+                                                            << QList<int>{0, 1, 2};
+    QTest::newRow("a wide first item stays on the first row") << QList<int>{300, 20} << 100 << 0 << QList<int>{0, 1};
+    QTest::newRow("no items") << QList<int>{} << 100 << 0 << QList<int>{};
+}
+
+void TestGui::barRows()
+{
+    QFETCH(QList<int>, widths);
+    QFETCH(int, width);
+    QFETCH(int, spacing);
+    QFETCH(QList<int>, rows);
+    const TBarMetrics metrics{1, 2, 5, spacing};
+    const std::vector<int> broken = BreakRows(std::vector<int>(widths.begin(), widths.end()), width, metrics);
+    QCOMPARE(QList<int>(broken.begin(), broken.end()), rows);
+}
+
+void TestGui::barPlacement_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QList<QRect>>("rects");
+    QTest::addColumn<int>("height");
+    // A frame of 1, margins of 2 beside and 3 above and below, 4 between items; an empty bar is
+    // one 20-pixel row high.
+    QTest::newRow("two rows as tall as the tallest item")
+        << QList<QSize>{{30, 20}, {40, 24}, {50, 20}} << QList<int>{0, 0, 1}
+        << QList<QRect>{{3, 4, 30, 24}, {37, 4, 40, 24}, {3, 28, 50, 24}} << 56;
+    QTest::newRow("no items") << QList<QSize>{} << QList<int>{} << QList<QRect>{} << 28;
+}
+
+void TestGui::barPlacement()
+{
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<QRect>, rects);
+    QFETCH(int, height);
+    const TBarMetrics metrics{1, 2, 3, 4};
+    const std::vector<QRect> placed =
+        PlaceItems(std::vector<QSize>(sizes.begin(), sizes.end()), std::vector<int>(rows.begin(), rows.end()), metrics);
+    QCOMPARE(QList<QRect>(placed.begin(), placed.end()), rects);
+    QCOMPARE(BarHeight(placed, metrics, 20), height);
 }
 
 void TestGui::menuBarWrapsForLargeFonts_data()

@@ -1,44 +1,11 @@
 // Playing by mouse: which presses move, the counter, and the end-of-game question.
 #include "tests/windowfixture.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 const QString Question = "\tЦель достигнута !!!\nВы сделали %1 ходов. Сыграем ещё раз ?";
-
-// Deals from seed as the program does and returns the presses that undo the deal: the
-// hole's path walked backwards to the last moment the board was in order.
-std::vector<QPoint> DealAndSolution(unsigned seed)
-{
-    struct Step {
-        int col, row;
-        bool solved;
-    };
-    std::vector<Step> path;
-    ResetBoard(Game);
-    // The walk writes the hole's place only once it steps; before that it is the corner.
-    Game.HoleCol = Game.HoleRow = BoardSide - 1;
-    std::srand(seed);
-    RandomWalk(Game, [&] {
-        path.push_back({Game.HoleCol, Game.HoleRow, IsBoardSolved(Game)});
-        return std::rand();
-    });
-    path.push_back({Game.HoleCol, Game.HoleRow, IsBoardSolved(Game)});
-
-    std::size_t lastSolved = 0;
-    for (std::size_t i = 0; i < path.size(); ++i)
-        if (path[i].solved)
-            lastSolved = i;
-    std::vector<QPoint> presses;
-    for (std::size_t i = path.size() - 1; i > lastSolved; --i) {
-        const Step& to = path[i - 1];
-        if (to.col != path[i].col || to.row != path[i].row)
-            presses.push_back(CellCentre(to.col, to.row));
-    }
-    return presses;
-}
 
 }  // namespace
 
@@ -151,8 +118,10 @@ void TestPlay::seededDealPlayedToTheEnd()
     QFETCH(unsigned, seed);
     std::vector<QPoint> presses;
     if (start.isEmpty()) {
-        presses = DealAndSolution(seed);
-        SetGame(RowsOf(Game));
+        const TDeal deal = SeededDeal(seed);
+        SetGame(RowsOf(deal.Game));
+        for (const auto& [col, row] : deal.Clicks)
+            presses.push_back(CellCentre(col, row));
     } else {
         SetGame(start.toStdString());
         presses = {CellCentre(3, 3)};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "gui/application.h"
 #include "gui/forms.h"
 
 #include <string>

@@ -8,28 +8,25 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import environment  # noqa: E402  (tests/environment.py)
-from e2e import start_xvfb  # noqa: E402
-from screen import Failure, Shot, check, die_with_parent, freeze_clock, note, read_deal, wait_for  # noqa: E402
+from screen import (  # noqa: E402
+    AMBER, BLACK, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env, die_with_parent,
+    freeze_clock, note, private_display, report_failure, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
 HOLE_NAME = "пусто"
-SIDE = 4
-HOLE = 16
-AMBER = (255, 204, 102)
-BLACK = (0, 0, 0)
-WHITE = (255, 255, 255)
 # A call from the bus that does not come back within this fails instead of hanging.
 CALL_TIMEOUT_MS = 5000
+# libatspi's error codes for a call to a program that has gone (APPLICATION_GONE) and for a call
+# the bus could not complete (IPC); its typelib does not carry them.
+ATSPI_GONE_OR_BROKEN = (0, 1)
 
 
 def test_env(folder):
     """What every process of the run sees: the tests' clean environment on the X platform, our own folders.
     dbus-run-session then gives its children the run's own session bus."""
-    env = environment.clean(platform="xcb")
+    env = clean_env(platform="xcb")
     # An accessibility bus from outside would stand in for the run's own.
     env.pop("AT_SPI_BUS_ADDRESS", None)
     home = os.path.join(folder, "home")
@@ -61,7 +58,7 @@ def name_the_user(folder, env):
 
 # ---- on the bus ---------------------------------------------------------------------------
 
-class Bus:
+class Bus(Board):
     """The game under test and what pyatspi sees of it."""
 
     def __init__(self, app, deal_helper, log):
@@ -71,10 +68,8 @@ class Bus:
         import pyatspi
         self.Atspi, self.GLib, self.pyatspi = Atspi, GLib, pyatspi
         Atspi.set_timeout(CALL_TIMEOUT_MS, 3 * CALL_TIMEOUT_MS)
+        super().__init__(deal_helper)
         self.app_path, self.log, self.proc, self.app = app, log, None, None
-        self.dealt, self.solution = read_deal(deal_helper)
-        self.board = list(self.dealt)
-        self.moves = 0
         # Name changes heard, by the path of their source. Listening from before the game
         # starts, so that Qt knows at its start that someone listens.
         self.heard = []
@@ -175,25 +170,13 @@ class Bus:
         check(done.returncode == 0, f"import failed: {done.stderr.decode().strip()}")
         return Shot(done.stdout)
 
-    def wait_exit(self, what):
-        wait_for(f"the program to exit after {what}", lambda: self.proc.poll() is not None)
-        check(self.proc.returncode == 0, f"exit status after {what} is {self.proc.returncode}, not 0")
-        note(f"{what} ends the program with status 0")
 
     # ---- playing ------------------------------------------------------------------
 
-    def hole(self):
-        i = self.board.index(HOLE)
-        return i % SIDE, i // SIDE
-
     def move(self, bar, table, col, row, last=False):
         """Presses a cell beside the hole through its action and waits for the bus to tell of the move."""
-        hole_col, hole_row = self.hole()
-        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
-        cell, hole = self.cell(table, col, row), self.cell(table, hole_col, hole_row)
-        tile = self.board[row * SIDE + col]
-        self.board[hole_row * SIDE + hole_col], self.board[row * SIDE + col] = tile, HOLE
-        self.moves += 1
+        cell, hole = self.cell(table, col, row), self.cell(table, *self.hole())
+        tile = self.slide(col, row)
         counter = children(bar)[-1]
         mark = len(self.heard)
         press(cell)
@@ -211,10 +194,10 @@ class Bus:
     def play_out(self, bar, table):
         for i, (col, row) in enumerate(self.solution):
             self.move(bar, table, col, row, last=i + 1 == len(self.solution))
-        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
+        self.check_solved()
 
     def new_deal(self, bar, table):
-        self.board, self.moves = list(self.dealt), 0
+        self.redeal()
         self.wait("a new deal on the bus, the counter at 0",
                   lambda: self.names(table) == self.expected_names() and children(bar)[-1].name == "Ходов: 0")
 
@@ -254,15 +237,26 @@ def actions(acc):
     return [action.getName(i) for i in range(action.nActions)]
 
 
-def perform(acc, name):
+def perform(acc, name, ends_program=False):
+    """ends_program: the action ends the program, whose reply may then be lost on the way out."""
+    from gi.repository import GLib
     names = actions(acc)
     check(name in names, f"{acc.getRoleName()} {acc.name!r} offers {names}, not {name}")
-    # Fails after CALL_TIMEOUT_MS if the program does not answer, as when a box runs inside the call.
-    check(acc.queryAction().doAction(names.index(name)), f"{name} on {acc.name!r} was refused")
+    try:
+        # Fails after CALL_TIMEOUT_MS if the program does not answer, as when a box runs inside the call.
+        done = acc.queryAction().doAction(names.index(name))
+    except GLib.Error as error:
+        # A program that ends on the request may be gone before its reply leaves: the call then fails
+        # as the program gone or the bus's call broken. No fault, as long as it really ends well,
+        # which the caller then waits for.
+        if ends_program and error.domain == "atspi_error" and error.code in ATSPI_GONE_OR_BROKEN:
+            return
+        raise
+    check(done, f"{name} on {acc.name!r} was refused")
 
 
-def press(acc):
-    perform(acc, "Press")
+def press(acc, ends_program=False):
+    perform(acc, "Press", ends_program)
 
 
 def box_parts(box):
@@ -365,7 +359,7 @@ def scenario_game(bus):
              f" the question is a box titled Confirm with Yes and No")
         press(buttons[answer])
         if answer == "No":
-            bus.wait_exit("No pressed through the bus")
+            wait_exit(bus.proc, "No pressed through the bus")
             return
         bus.wait_closed(box, "the question")
         bus.new_deal(bar, table)
@@ -415,8 +409,8 @@ def scenario_menus(bus):
     popup, leave = bus.submenu_item(bar, "Игра", "Выход")
     perform(bus.item(bar, "Игра"), "ShowMenu")
     bus.wait("the game menu to show", lambda: showing(popup))
-    press(leave)
-    bus.wait_exit("Press on Выход")
+    press(leave, ends_program=True)
+    wait_exit(bus.proc, "Press on Выход")
 
 
 SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_menus}
@@ -428,10 +422,8 @@ def run_on_bus(args, log):
     try:
         SCENARIOS[args.scenario](bus)
     except Failure as error:
-        print("FAIL:", error, file=sys.stderr)
-        picture = os.path.abspath(f"a11y-{args.scenario}-failure.png")
-        subprocess.run(["import", "-silent", "-window", "root", picture], capture_output=True)
-        print("screen at the failure:", picture, file=sys.stderr)
+        report_failure(error, f"a11y-{args.scenario}-failure.png",
+                       lambda path: subprocess.run(["import", "-silent", "-window", "root", path], capture_output=True))
         return 1
     finally:
         if bus.proc and bus.proc.poll() is None:
@@ -446,19 +438,21 @@ def main():
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("--log", help=argparse.SUPPRESS)
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.log:
         with open(args.log, "a") as log:
             return run_on_bus(args, log)
 
+    display = private_display(SCREEN)
     with tempfile.TemporaryDirectory(prefix="mirdony-a11y-") as folder:
         env = test_env(folder)
         name_the_user(folder, env)
         log_path = os.path.join(folder, "log")
-        xvfb = log = None
+        log = None
         try:
             log = open(log_path, "w")
-            xvfb, env["DISPLAY"] = start_xvfb(SCREEN, log, env)
+            env["DISPLAY"] = display
             # A session bus of our own; the accessibility bus and its registry start on it when first asked for.
             done = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
                                    "--app", args.app, "--deal", args.deal, "--log", log_path, args.scenario],
@@ -466,17 +460,12 @@ def main():
             if done.returncode != 0:
                 log.flush()
                 with open(log_path) as written:
-                    lines = [line for line in written.read().splitlines() if not line.startswith("_XSERVTrans")]
-                print("---- the test's, program's, buses' and X server's output ----\n" + "\n".join(lines)[-4000:],
-                      file=sys.stderr)
+                    print("---- the test's, program's and buses' output ----\n" + written.read()[-4000:], file=sys.stderr)
             return done.returncode
         except Failure as error:
-            print("FAIL:", error, file=sys.stderr)
+            report_failure(error)
             return 1
         finally:
-            if xvfb and xvfb.poll() is None:
-                xvfb.kill()
-                xvfb.wait()
             if log:
                 log.close()
 

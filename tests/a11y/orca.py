@@ -20,12 +20,13 @@ from datetime import datetime, timezone
 
 # Nothing of the imports is written into the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import environment  # noqa: E402  (tests/environment.py)
 from e2e import Game, Session  # noqa: E402  (tests/e2e/e2e.py)
-from screen import Failure, check, die_with_parent, freeze_clock, note, wait_for  # noqa: E402
+from screen import (  # noqa: E402
+    ON_DISPLAY, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display, run_session,
+    wait_exit, wait_for)
 
+SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
 # What Orca adds of its own ("frame", "push button", rows and columns) is in its English wording,
 # under the tests' C.UTF-8 locale.
@@ -109,6 +110,8 @@ class Run:
         self.runtime = self.own_folder("runtime", 0o700)
         self.out = self.own_folder("out")
         self.orca_log = os.path.join(self.out, "orca.log")
+        self.picture = os.path.join(self.out, "failure.png")
+        self.failure = os.path.join(self.out, "failure.txt")
         self.speech_log_dir = self.own_folder("out/speech-dispatcher")
         self.write("home/.asoundrc", "# Speech goes nowhere: no sound card, no sound server.\npcm.!default { type null }\n")
         # LogLevel 5 logs every message the speech server gets, as it gets it: what the test waits on.
@@ -156,7 +159,7 @@ class Run:
 
     def env(self, display):
         """The tests' clean environment for the run's user, in its own folders."""
-        env = environment.clean()
+        env = clean_env()
         env.pop("AT_SPI_BUS_ADDRESS", None)
         env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, DISPLAY=display, USER=NAME, LOGNAME=NAME,
                    # Orca stamps its log in local time, and the test reads the stamps.
@@ -428,8 +431,7 @@ def leave(listener):
     """F10 and Down to "Выход", which Orca reads, and Return on it ends the program."""
     listener.hear("F10, Down to Выход", ["F10", "Down"], ["Выход"])
     listener.hear("Return on Выход", ["Return"], [], ends_game=True)
-    wait_for("the program to exit after Выход", lambda: listener.game.poll() is not None)
-    check(listener.game.returncode == 0, f"exit status after Выход is {listener.game.returncode}")
+    wait_exit(listener.game, "Return on Выход")
 
 
 def scenario_menus(listener):
@@ -488,7 +490,8 @@ def drop_to(run):
 
 
 def listen(run, session, args):
-    """The child's part: the session, Orca and the game, as the run's user. Returns the exit status."""
+    """The child's part: the session, Orca and the game, as the run's user. Returns the exit status;
+    a failure it leaves in the run's folder, with the screen as it was then."""
     drop_to(run)
     listener = Listener(run, session, args.app)
     started = time.monotonic()
@@ -499,8 +502,7 @@ def listen(run, session, args):
         SCENARIOS[args.scenario](listener)
     except Failure as error:
         failure = str(error)
-        subprocess.run(["import", "-silent", "-window", "root", os.path.join(run.out, "failure.png")],
-                       env=session.env, capture_output=True)
+        subprocess.run(["import", "-silent", "-window", "root", run.picture], env=session.env, capture_output=True)
     try:
         if listener.speech:
             listener.mark("Orca stops", [] if failure else ["Screen reader off"])
@@ -514,28 +516,77 @@ def listen(run, session, args):
     listener.times["the whole run"] = time.monotonic() - started
     print("times: " + ", ".join(f"{k} {v:.2f} s" for k, v in listener.times.items()), flush=True)
     if failure:
-        print("FAIL:", failure, file=sys.stderr, flush=True)
-        if os.path.exists(run.orca_log):
-            print("---- Orca's speech ----", file=sys.stderr)
-            for at, text in spoken(run.orca_log):
-                print(f"{at:.3f} {text}", file=sys.stderr)
+        with open(run.failure, "w") as out:
+            out.write(failure)
         return 1
     return 0
 
 
-def epilogue(run, session, scenario):
-    """After a failure: the screen, and the logs of everything the run started."""
-    picture = os.path.join(run.out, "failure.png")
-    if os.path.exists(picture):
-        kept = os.path.abspath(f"orca-{scenario}-failure.png")
-        shutil.copy(picture, kept)
-        print("screen at the failure:", kept, file=sys.stderr)
-    for name in ("game.log", "orca.out", "dbus.log"):
-        path = os.path.join(run.out, name)
-        if os.path.exists(path):
-            with open(path, errors="replace") as log:
-                print(f"---- {name} ----\n{log.read()[-20000:]}", file=sys.stderr)
-    print("---- X server and window manager ----\n" + session.tail_log(), file=sys.stderr)
+class Listening:
+    """One run: its folders and user, the X session from tests/testenv under openbox, and the child
+    that becomes the run's user to start the session bus, Orca and the game."""
+
+    def __init__(self, args):
+        self.args = args
+        self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-orca-")
+        self.run = Run(self.tmp.name)
+        self.session = None
+        # What the game reads, lent to the run's user while we still may read it.
+        args.app = self.run.lend(args.app)
+        self.run.lend_sanitizer_files(os.environ)
+        self.session = Session(args.app, args.deal, wm="openbox")
+
+    def play(self):
+        sys.stdout.flush()
+        child = os.fork()
+        if child == 0:
+            code = 1
+            try:
+                code = listen(self.run, self.session, self.args)
+            except BaseException:
+                traceback.print_exc()
+            finally:
+                os._exit(code)
+        _, status = os.waitpid(child, 0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            failure = "the run ended without a word"
+            if os.path.exists(self.run.failure):
+                with open(self.run.failure) as text:
+                    failure = text.read()
+            raise Failure(failure)
+
+    def report(self):
+        """What the failure epilogue shows: the screen at the failure, all Orca said, and the logs."""
+        def take(path):
+            if os.path.exists(self.run.picture):
+                shutil.copy(self.run.picture, path)
+            else:
+                subprocess.run(["import", "-silent", "-window", "root", path], env=self.session.env,
+                               capture_output=True)
+        details = []
+        if os.path.exists(self.run.orca_log):
+            details.append("---- what Orca said ----\n" + "\n".join(f"{at:.3f} {text}"
+                                                                   for at, text in spoken(self.run.orca_log)))
+        for name in ("game.log", "orca.out", "dbus.log"):
+            path = os.path.join(self.run.out, name)
+            if os.path.exists(path):
+                with open(path, errors="replace") as log:
+                    details.append(f"---- {name} ----\n{log.read()[-20000:]}")
+        details.append("---- window manager ----\n" + self.session.tail_log())
+        return (f"orca-{self.args.scenario}-failure.png", take, *details)
+
+    def close(self):
+        if self.session:
+            self.session.close()
+        if self.run.uid != os.getuid():
+            # Whatever the run's user still runs is the run's: its uid was free at the start.
+            for pid, uid, _ in processes():
+                if uid == self.run.uid:
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except OSError:
+                        pass
+        self.tmp.cleanup()
 
 
 def main():
@@ -543,45 +594,11 @@ def main():
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    session = run = None
-    with tempfile.TemporaryDirectory(prefix="mirdony-orca-") as folder:
-        try:
-            run = Run(folder)
-            # What the game reads, lent to the run's user while we still may read it.
-            args.app = run.lend(args.app)
-            run.lend_sanitizer_files(os.environ)
-            session = Session(args.app, args.deal, wm="openbox")
-            sys.stdout.flush()
-            child = os.fork()
-            if child == 0:
-                code = 1
-                try:
-                    code = listen(run, session, args)
-                except BaseException:
-                    traceback.print_exc()
-                finally:
-                    os._exit(code)
-            _, status = os.waitpid(child, 0)
-            code = os.waitstatus_to_exitcode(status)
-            if code != 0:
-                epilogue(run, session, args.scenario)
-            return 0 if code == 0 else 1
-        except Failure as error:
-            print("FAIL:", error, file=sys.stderr)
-            return 1
-        finally:
-            if session:
-                session.close()
-            if run and run.uid != os.getuid():
-                # Whatever the run's user still runs is the run's: its uid was free at the start.
-                for pid, uid, _ in processes():
-                    if uid == run.uid:
-                        try:
-                            os.kill(pid, signal.SIGKILL)
-                        except OSError:
-                            pass
+    private_display(SCREEN)
+    return run_session(lambda: Listening(args), Listening.play,
+                       lambda listening: listening.report() if listening.session else None)
 
 
 if __name__ == "__main__":

@@ -2,8 +2,6 @@
 # Plays the built game in a private Xvfb, bare or under openbox: input by xdotool, checks read from screenshots.
 import argparse
 import os
-import select
-import signal
 import subprocess
 import sys
 import tempfile
@@ -11,13 +9,11 @@ import time
 
 # Nothing of the imports is written into the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import environment  # noqa: E402  (tests/environment.py)
 # The names other suites take from here live in screen.py, beside this file.
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402,F401
-    AMBER, BLACK, BLUE, DEADLINE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
-    freeze_clock, note, runs, wait_for)
+    AMBER, BLACK, BLUE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
+    ON_DISPLAY, clean_env, freeze_clock, note, private_display, run_session, runs, wait_exit, wait_for)
 
 SCREEN = (640, 480)
 # Larger than the window and the boxes together, as a desktop is.
@@ -26,29 +22,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TITLE_PATTERN = '^Игра "Мирдоны"$'
 
 
-def start_xvfb(size, log, env=None):
-    """A private Xvfb of that size (WxHxDEPTH) on a free display; returns it and its display name."""
-    read_end, write_end = os.pipe()
-    # Without -noreset the server resets each time its last client leaves, and a game
-    # that connects just then, while xdotool is polling for its window, fails to start.
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp", "-noreset", "-br"],
-        pass_fds=(write_end,), env=env, stdout=log, stderr=log, preexec_fn=die_with_parent)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + DEADLINE
-    while not number.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        check(left > 0 and select.select([read_end], [], [], left)[0], "Xvfb did not report a display")
-        chunk = os.read(read_end, 16)
-        check(chunk, "Xvfb exited before reporting a display")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
-
-
 class Session:
-    """An Xvfb of our own, perhaps a window manager in it, and at most one game."""
+    """The private X server tests/testenv gives the run, perhaps a window manager in it, and at most one game."""
 
     def __init__(self, app, deal_helper, screen=SCREEN, wm=None):
         self.app_path = app
@@ -56,7 +31,6 @@ class Session:
         self.width, self.height = screen
         self.wm = wm
         self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-e2e-")
-        self.xvfb = None
         self.wm_proc = None
         self.app = None
         self.x = None
@@ -68,14 +42,14 @@ class Session:
     # ---- processes ----------------------------------------------------------
 
     def start_display(self):
-        self.xvfb, self.display = start_xvfb(f"{self.width}x{self.height}x24", self.log)
+        self.display = os.environ["DISPLAY"]
         self.env = dict(os.environ, DISPLAY=self.display)
         from Xlib import display
         self.x = display.Display(self.display)
 
     def wm_env(self):
         # The tests' clean environment, with nothing of the user's: folders of its own, only its own config.
-        env = environment.clean({"PATH": os.environ.get("PATH", "/usr/bin:/bin")})
+        env = clean_env({"PATH": os.environ.get("PATH", "/usr/bin:/bin")})
         folders = {name: os.path.join(self.tmp.name, "wm", name.lower())
                    for name in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR")}
         for folder in folders.values():
@@ -110,7 +84,7 @@ class Session:
 
     def app_env(self):
         # The tests' clean environment: scale, font DPI, theme and style would change the pixels checked here.
-        env = environment.clean(self.env, platform="xcb")
+        env = clean_env(self.env, platform="xcb")
         runtime = os.path.join(self.tmp.name, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
@@ -123,7 +97,7 @@ class Session:
     def close(self):
         if self.x:
             self.x.close()
-        for proc in (self.app, self.wm_proc, self.xvfb):
+        for proc in (self.app, self.wm_proc):
             if proc and proc.poll() is None:
                 proc.kill()
                 proc.wait()
@@ -133,16 +107,8 @@ class Session:
     def tail_log(self):
         self.log.flush()
         self.log.seek(0)
-        # Xvfb notes every display number it found taken on its way to a free one.
-        lines = [line for line in self.log.read().splitlines() if not line.startswith("_XSERVTrans")]
-        return "\n".join(lines)[-4000:]
+        return self.log.read()[-4000:]
 
-    def wait_exit(self, what):
-        def exited():
-            return self.app.poll() is not None
-        wait_for(f"the program to exit after {what}", exited)
-        check(self.app.returncode == 0, f"exit status after {what} is {self.app.returncode}, not 0")
-        note(f"{what} ends the program with status 0")
 
     def check_running(self, what):
         check(self.app.poll() is None, f"the program exited ({self.app.returncode}) after {what}")
@@ -340,7 +306,7 @@ def scenario_window(session):
     note("Игра > Новая игра deals again; the counter restarts and counts as before")
 
     game.choose(0, 1, 2)
-    session.wait_exit("Игра > Выход")
+    wait_exit(session.app, "Игра > Выход")
 
 
 def scenario_quick(session):
@@ -395,7 +361,7 @@ def scenario_game(session):
         session.xdotool("windowfocus", "--sync", dialog)
         session.xdotool("key", answer)
         if answer == "Escape":
-            session.wait_exit("Escape (No) on the question")
+            wait_exit(session.app, "Escape (No) on the question")
             return
         wait_for("the question to close", lambda: dialog not in session.visible("--name", "^Confirm$"))
         game.new_deal()
@@ -409,7 +375,7 @@ def scenario_close(session):
     game.learn_deal()
     game.move(*game.solution[0])
     session.send_delete_window(game.window)
-    session.wait_exit("the close box (WM_DELETE_WINDOW)")
+    wait_exit(session.app, "the close box (WM_DELETE_WINDOW)")
 
 
 def scenario_long(session):
@@ -439,7 +405,7 @@ def scenario_long(session):
     note(f"at the question after {game.moves} moves the window and the board are as dealt")
     session.xdotool("windowfocus", "--sync", dialog)
     session.xdotool("key", "Escape")
-    session.wait_exit("Escape (No) on the question")
+    wait_exit(session.app, "Escape (No) on the question")
 
 
 def scenario_boxes(session):
@@ -494,7 +460,7 @@ def scenario_boxes(session):
     check(dialog in session.visible("--name", "^Confirm$"), "a press on the board closed the question")
     note("a press on a tile beside the hole while the question is open changes nothing")
     session.click(*buttons[1])
-    session.wait_exit("No on the question")
+    wait_exit(session.app, "No on the question")
 
 
 def scenario_frame(session):
@@ -526,7 +492,7 @@ def scenario_frame(session):
 
     wait_for("the game window to have the focus", lambda: session.active_window() == game.window)
     session.xdotool("key", "alt+F4")
-    session.wait_exit("Alt+F4")
+    wait_exit(session.app, "Alt+F4")
 
 
 def screenshot(session, out):
@@ -564,40 +530,26 @@ def main():
     parser.add_argument("--screenshot", metavar="PNG", help="write a picture of the dealt game instead of testing")
     parser.add_argument("--wm", choices=["openbox"], help="run a window manager in the X server")
     parser.add_argument("scenario", nargs="?", choices=sorted(SCENARIOS))
+    parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if not args.screenshot and not args.scenario:
         parser.error("name a scenario or --screenshot")
     run, screen, needs_wm = SCENARIOS[args.scenario] if args.scenario else (screenshot, SCREEN, False)
     if needs_wm and not args.wm:
         parser.error(f"{args.scenario} needs a window manager (--wm)")
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    session = None
-    try:
-        session = Session(args.app, args.deal, screen, args.wm)
-        if args.screenshot:
-            screenshot(session, args.screenshot)
-        else:
-            run(session)
-    except Failure as error:
-        print("FAIL:", error, file=sys.stderr)
-        if not session:
-            return 1
-        name = "-".join(filter(None, [args.scenario or "screenshot", args.wm]))
-        picture = os.path.abspath(f"e2e-{name}-failure.png")
-        if os.path.exists(picture):
-            os.remove(picture)
-        subprocess.run(["import", "-silent", "-window", "root", picture], env=session.env, capture_output=True)
-        print("screen at the failure:", picture, file=sys.stderr)
-        alive = session.xvfb.poll() is None
+    private_display(f"{screen[0]}x{screen[1]}x24")
+    name = "-".join(filter(None, [args.scenario or "screenshot", args.wm]))
+
+    def report(session):
         reachable = subprocess.run(["xdpyinfo"], env=session.env, capture_output=True).returncode == 0
-        print(f"X server {session.display}: {'running' if alive else 'gone'},"
-              f" {'reachable' if reachable else 'unreachable'}", file=sys.stderr)
-        print("---- program and X server output ----\n" + session.tail_log(), file=sys.stderr)
-        return 1
-    finally:
-        if session:
-            session.close()
-    return 0
+        return (f"e2e-{name}-failure.png",
+                lambda path: subprocess.run(["import", "-silent", "-window", "root", path], env=session.env,
+                                            capture_output=True),
+                f"X server {session.display}: {'reachable' if reachable else 'unreachable'}",
+                "---- program and window manager output ----\n" + session.tail_log())
+    return run_session(lambda: Session(args.app, args.deal, screen, args.wm),
+                       lambda session: screenshot(session, args.screenshot) if args.screenshot else run(session),
+                       report)
 
 
 if __name__ == "__main__":

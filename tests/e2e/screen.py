@@ -1,11 +1,14 @@
-# What the end-to-end suites share: waiting and failing, the frozen clock, and the game read back from screenshots.
+# What the end-to-end suites share: environment and X server, waits and failures, frozen clock, expected board, screen reading.
 import ctypes
 import glob
+import os
 import signal
 import subprocess
+import sys
 import time
 
 DEADLINE = 10.0
+TESTENV = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "testenv")
 # The deal is seeded from the clock in whole seconds, so a frozen clock fixes it.
 FROZEN_CLOCK = "2024-01-01 00:00:00"
 FROZEN_SEED = 1704067200
@@ -47,9 +50,77 @@ def wait_for(what, probe, timeout=DEADLINE):
         time.sleep(0.02)
 
 
+def wait_exit(proc, what):
+    """Waits for the program to end after what, and checks that it ended well."""
+    wait_for(f"the program to exit after {what}", lambda: proc.poll() is not None)
+    check(proc.returncode == 0, f"exit status after {what} is {proc.returncode}, not 0")
+    note(f"{what} ends the program with status 0")
+
+
+def report_failure(error, picture=None, take=None, *details):
+    """The one failure epilogue: the fault; then, where there is a screen, take(path) photographs it
+    into the file named picture in the current folder; then the suite's own details, each printed as is."""
+    print("FAIL:", error, file=sys.stderr)
+    if take is None:
+        return
+    path = os.path.abspath(picture)
+    if os.path.exists(path):
+        os.remove(path)
+    take(path)
+    print("screen at the failure:", path, file=sys.stderr)
+    for detail in details:
+        print(detail, file=sys.stderr)
+
+
+def run_session(open_session, scenario, report):
+    """One scenario's run: opens the session, plays scenario(session) in it and closes it again. On a
+    Failure, report(session) gives what report_failure shows after the fault (picture, take,
+    details...), or None while there is no screen. Returns the exit status."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    session = None
+    try:
+        session = open_session()
+        scenario(session)
+    except Failure as error:
+        report_failure(error, *((report(session) if session else None) or ()))
+        return 1
+    finally:
+        if session:
+            session.close()
+    return 0
+
+
 def die_with_parent():
     # A killed test must not leave a server, a compositor or a game behind.
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def clean_env(base=None, platform=None):
+    """base (os.environ if None) as tests/testenv leaves it, on that Qt platform if one is named."""
+    option = ["--platform", platform] if platform else []
+    base = dict(os.environ if base is None else base)
+    done = subprocess.run([TESTENV, *option, "env", "-0"], env=base, capture_output=True, check=True)
+    env = dict(entry.split("=", 1) for entry in done.stdout.decode().split("\0") if entry)
+    # What the shell running the wrapper adds of its own is no part of the environment.
+    for name in ("PWD", "OLDPWD", "SHLVL", "_"):
+        env.pop(name, None)
+        if name in base:
+            env[name] = base[name]
+    return env
+
+
+# The hidden option a script is started again with on the private X server.
+ON_DISPLAY = "--on-private-display"
+
+
+def private_display(size):
+    """The display of a private X server of that size (WxHxDEPTH) from tests/testenv. The first call
+    starts this script again on one, with ON_DISPLAY, and does not return; that run's call finds it."""
+    if ON_DISPLAY in sys.argv:
+        return os.environ["DISPLAY"]
+    sys.stdout.flush()
+    os.execv(TESTENV, [TESTENV, "--xvfb", size, sys.executable, os.path.abspath(sys.argv[0]), ON_DISPLAY,
+                       *sys.argv[1:]])
 
 
 def freeze_clock(env):
@@ -109,7 +180,36 @@ def runs(flags, gap=1):
     return found
 
 
-class Game:
+class Board:
+    """The board a test expects: the helper's deal and the moves made on it since."""
+
+    def __init__(self, deal_helper):
+        self.dealt, self.solution = read_deal(deal_helper)
+        self.board = list(self.dealt)
+        self.moves = 0
+
+    def hole(self):
+        i = self.board.index(HOLE)
+        return i % SIDE, i // SIDE
+
+    def slide(self, col, row):
+        """Takes in the move of the tile at (col, row), which must stand beside the hole; returns the tile."""
+        hole_col, hole_row = self.hole()
+        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
+        tile = self.board[row * SIDE + col]
+        self.board[hole_row * SIDE + hole_col], self.board[row * SIDE + col] = tile, HOLE
+        self.moves += 1
+        return tile
+
+    def redeal(self):
+        # The frozen clock seeds every deal alike.
+        self.board, self.moves = list(self.dealt), 0
+
+    def check_solved(self):
+        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
+
+
+class Game(Board):
     """The game's window as seen on screen, with the board the test expects in it.
 
     The session takes the screenshots (shot()) and presses the pointer (click(x, y, button));
@@ -121,10 +221,8 @@ class Game:
     PLACED_LATE = False
 
     def __init__(self, session):
+        super().__init__(session.deal_helper)
         self.s = session
-        self.dealt, self.solution = read_deal(session.deal_helper)
-        self.board = list(self.dealt)
-        self.moves = 0
         self.templates = {}
         # Where presses go: the window as laid out now, or, once set, as it was at the deal,
         # as a player's pointer stays where the cells were.
@@ -149,10 +247,6 @@ class Game:
 
     def bar_image(self, shot, lay):
         return shot.region(lay["x"], lay["y"], lay["w"], lay["bar"])
-
-    def hole(self):
-        i = self.board.index(HOLE)
-        return i % SIDE, i // SIDE
 
     # ---- reading the board ------------------------------------------------------
 
@@ -251,11 +345,7 @@ class Game:
 
     def move(self, col, row, seen=True, spot=None):
         """Presses a tile beside the hole and, if seen, waits for its move and its count."""
-        hole_col, hole_row = self.hole()
-        check(abs(col - hole_col) + abs(row - hole_row) == 1, f"test error: ({col}, {row}) is not beside the hole")
-        self.board[hole_row * SIDE + hole_col] = self.board[row * SIDE + col]
-        self.board[row * SIDE + col] = HOLE
-        self.moves += 1
+        self.slide(col, row)
         self.press_cell(col, row, spot=spot or self.SPOTS[self.moves % len(self.SPOTS)])
         if seen:
             self.see_move()
@@ -277,15 +367,14 @@ class Game:
         return self.bars[self.moves]
 
     def new_deal(self):
-        # The frozen clock seeds every deal alike.
-        self.board, self.moves = list(self.dealt), 0
+        self.redeal()
         self.wait_board("a new deal with the counter at 0", bar=self.bars[0])
 
     def play_out(self, seen=True):
         """Plays the deal to the solved order; the last move is left to see behind the question."""
         for i, (col, row) in enumerate(self.solution):
             self.move(col, row, seen=seen and i + 1 < len(self.solution))
-        check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
+        self.check_solved()
 
     def check_place(self, dealt, what):
         """The window has the size it had at the deal, and the board the place."""

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QtTest>
 
-#include "gui/forms.h"
+#include "gui/application.h"
 
 class TstResources : public QObject {
     Q_OBJECT

@@ -1,26 +1,21 @@
 #!/usr/bin/env bash
-# Starts the installed game in its own Xvfb and checks its window's WM_CLASS against the desktop entry.
-# usage: wm_class.sh <program> <desktop file>
+# Starts the installed game on the X server tests/testenv gives it and checks its window's WM_CLASS against the desktop entry.
+# usage: tests/testenv --xvfb 640x480x24 wm_class.sh <program> <desktop file>
 set -euo pipefail
 program=$1 desktop=$2
 wanted=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 [ -n "$wanted" ] || { echo "no StartupWMClass in $desktop" >&2; exit 1; }
 
 work=$(mktemp -d)
-XVFB_PID=
 game=
 cleanup() {
     [ -n "$game" ] && kill "$game" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-. "$(dirname "$0")/../environment.sh"
-mirdony_test_environment none
-. "$(dirname "$0")/../xvfb.sh"
-start_xvfb "$work" 640x480x24
+[ -n "${DISPLAY:-}" ] || { echo "no X server: run under tests/testenv --xvfb" >&2; exit 1; }
 export XDG_RUNTIME_DIR="$work/runtime" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 "$program" &

@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # Started without any display, the game must say so in one line on stderr and exit 1, not abort.
-# Usage: no_display.sh PATH-TO-mirdony
+# Usage: tests/testenv no_display.sh PATH-TO-mirdony
 set -u
 game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failed=0
-. "$(dirname "$0")/../environment.sh"
-mirdony_test_environment none || exit 1
 
 # name | environment for the start (on top of the test environment: no display, no platform)
 cases=(

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # A whole session under a real X server, from start to "Выход": it must leave HOME and the XDG
 # folders as it found them and open no IP socket.
-# Usage: session.sh PATH-TO-mirdony
+# Usage: tests/testenv --xvfb 800x600x24 session.sh PATH-TO-mirdony
 set -u
 game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 work="$(mktemp -d)"
-XVFB_PID=""
 game_pid=""
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -25,11 +23,8 @@ wait_for() {
     done
 }
 
-# The shared clean environment, then our own X server on a free display number.
-. "$(dirname "$0")/../environment.sh"
-mirdony_test_environment none || fail "no test environment"
-. "$(dirname "$0")/../xvfb.sh"
-start_xvfb "$work" || fail "no X server"
+# The shared clean environment and our own X server come from tests/testenv.
+[ -n "${DISPLAY:-}" ] || fail "no X server: run under tests/testenv --xvfb"
 
 # The player's folders, all inside one empty folder; the runtime folder exists, as a login makes it.
 home="$work/home"

@@ -1,4 +1,5 @@
 // Soak test: many random presses, menu commands and accessible actions on the real window, checking the game after each one.
+#include "tests/boardfixture.h"
 #include "ui/Unit1.h"
 
 #include <QAbstractButton>
@@ -235,11 +236,7 @@ void SoakTest::AdoptDeal(const char* what)
     Check(what);
     if (!FFault.isEmpty())
         return;
-    Game.HoleCol = BoardSide - 1;
-    Game.HoleRow = BoardSide - 1;
-    ResetBoard(Game);
-    ShuffleBoardSeeded(Game, FRandom());
-    Game.MoveCount = 0;
+    Game = SeededDeal(FRandom()).Game;
     FModel = Game;
     Form1->Invalidate();
 }

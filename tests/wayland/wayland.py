@@ -9,9 +9,6 @@ import json
 import os
 import pwd
 import shutil
-import signal
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -20,11 +17,11 @@ import time
 # Nothing of the import is written into the source tree.
 sys.dont_write_bytecode = True
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(here, ".."), os.path.join(here, "..", "e2e")]
-import environment  # noqa: E402  (tests/environment.py)
+sys.path[:0] = [os.path.join(here, "..", "e2e")]
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402
-    AMBER, BAND, BLACK, BLUE, SIDE, Failure, Shot, check, die_with_parent, freeze_clock, note, runs, wait_for)
+    AMBER, BAND, BLACK, BLUE, SIDE, Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note,
+    run_session, runs, wait_exit, wait_for)
 
 APP_ID = "org.mirdony.Mirdony"
 TITLE = 'Игра "Мирдоны"'
@@ -36,7 +33,7 @@ PARK = (1, 1)
 
 def program_environment(runtime, display):
     """What the game gets: the tests' clean environment, on Wayland, with its own runtime folder."""
-    env = environment.clean()
+    env = clean_env()
     env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=display, XDG_RUNTIME_DIR=runtime)
     return env
 
@@ -95,7 +92,7 @@ class Sway:
         self.start("wayvnc", drop + ["wayvnc", "-C", vnc_config, "-u", os.path.join(self.runtime, "vnc")],
                    dict(env, WAYLAND_DISPLAY=os.path.basename(self.socket)))
         wait_for("a seat with a pointer and a keyboard",
-                 lambda: self.check_alive() or self.ipc(101)[0].get("capabilities") == 3)
+                 lambda: self.check_alive() or self.ipc("get_seats")[0].get("capabilities") == 3)
 
     def start(self, name, argv, env):
         self.procs.append((name, subprocess.Popen(argv, env=env, cwd=self.runtime, stdin=subprocess.DEVNULL,
@@ -112,26 +109,14 @@ class Sway:
         return os.path.join(self.runtime, names[0]) if names else None
 
     def ipc(self, kind, payload=""):
-        """One request of sway's IPC, as swaymsg sends it: 0 runs commands, 4 gets the tree, 101 the seats."""
-        body = payload.encode()
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as conn:
-            conn.connect(self.ipc_path)
-            conn.sendall(b"i3-ipc" + struct.pack("<II", len(body), kind) + body)
-            header = b""
-            while len(header) < 14:
-                chunk = conn.recv(14 - len(header))
-                check(chunk, "sway closed its IPC socket")
-                header += chunk
-            length, _ = struct.unpack("<II", header[6:])
-            reply = b""
-            while len(reply) < length:
-                chunk = conn.recv(length - len(reply))
-                check(chunk, "sway closed its IPC socket")
-                reply += chunk
-        return json.loads(reply)
+        """One request of sway's IPC through swaymsg: command runs commands, get_tree and get_seats read."""
+        done = subprocess.run(["swaymsg", "-s", self.ipc_path, "-r", "-t", kind, *([payload] if payload else [])],
+                              capture_output=True, text=True)
+        check(done.stdout.strip(), f"swaymsg -t {kind}: {done.stderr.strip() or 'no reply'}")
+        return json.loads(done.stdout)
 
     def command(self, text):
-        results = self.ipc(0, text)
+        results = self.ipc("command", text)
         failed = [r.get("error", "failed") for r in results if not r.get("success")]
         check(not failed, f"sway refused '{text}': {failed}")
 
@@ -145,7 +130,7 @@ class Sway:
                 walk(child, floating)
             for child in node.get("floating_nodes", []):
                 walk(child, True)
-        walk(self.ipc(4), False)
+        walk(self.ipc("get_tree"), False)
         return found
 
     def client_env(self, runtime):
@@ -207,10 +192,6 @@ class Session:
             self.sway.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def wait_exit(self, what):
-        wait_for(f"the program to exit after {what}", lambda: self.app.poll() is not None)
-        check(self.app.returncode == 0, f"exit status after {what} is {self.app.returncode}, not 0")
-        note(f"{what} ends the program with status 0")
 
     # ---- input and output ---------------------------------------------------------
 
@@ -446,7 +427,7 @@ def scenario_window(session):
     note("F10 opens Игра as a popup under its item; Return on Новая игра deals again, the counter at 0")
 
     game.choose(0, 1, 2)
-    session.wait_exit("Игра > Выход")
+    wait_exit(session.app, "Игра > Выход")
     session.check_quiet()
 
 
@@ -465,7 +446,7 @@ def scenario_game(session):
         session.click(box.x + box.w // 2, box.y + 8)
         session.key(answer)
         if answer == "Escape":
-            session.wait_exit("Escape (No) on the question")
+            wait_exit(session.app, "Escape (No) on the question")
             break
         wait_closed(session, box, answer)
         game.new_deal()
@@ -489,7 +470,7 @@ def scenario_close(session):
     note("a resize request leaves the window at its fixed size")
     app_id = APP_ID.replace(".", "\\.")
     session.sway.command(f'[app_id="^{app_id}$"] kill')
-    session.wait_exit("the compositor's close request")
+    wait_exit(session.app, "the compositor's close request")
     session.check_quiet()
 
 
@@ -502,30 +483,25 @@ def main():
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    session = None
-    try:
-        session = Session(args.app, args.deal)
+
+    def report(session):
+        if not session.sway:
+            return None
+        try:
+            windows = f"windows: {session.sway.views()}"
+        except (OSError, Failure, ValueError) as gone:
+            windows = f"sway's tree unreadable: {gone}"
+        details = [windows]
+        if session.app:
+            details.append("---- program stderr ----\n" + session.stderr_text()[-3000:])
+        details.append("---- compositor output ----\n" + session.sway.tail_log())
+        return (f"wayland-{args.scenario}-failure.png",
+                lambda path: subprocess.run(["grim", path], env=session.clients, capture_output=True), *details)
+
+    def play(session):
         session.start_compositor()
         SCENARIOS[args.scenario](session)
-    except Failure as error:
-        print("FAIL:", error, file=sys.stderr)
-        if session and session.sway:
-            picture = os.path.abspath(f"wayland-{args.scenario}-failure.png")
-            subprocess.run(["grim", picture], env=session.clients, capture_output=True)
-            print("screen at the failure:", picture, file=sys.stderr)
-            try:
-                print("windows:", session.sway.views(), file=sys.stderr)
-            except (OSError, Failure, ValueError) as gone:
-                print("sway's tree unreadable:", gone, file=sys.stderr)
-            if session.app:
-                print("---- program stderr ----\n" + session.stderr_text()[-3000:], file=sys.stderr)
-            print("---- compositor output ----\n" + session.sway.tail_log(), file=sys.stderr)
-        return 1
-    finally:
-        if session:
-            session.close()
-    return 0
+    return run_session(lambda: Session(args.app, args.deal), play, report)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,268 @@
+// The client area as a table: one cell per grid square, named by the form, pressed at its centre.
+#include "gui/accessiblegrid_p.h"
+
+#include "gui/accessiblecommon_p.h"
+#include "gui/formwindow_p.h"
+
+#include <QAccessibleWidget>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class TAccessibleGrid;
+
+class TAccessibleCell : public QAccessibleInterface,
+                        public QAccessibleTableCellInterface,
+                        public QAccessibleActionInterface {
+public:
+    TAccessibleCell(TAccessibleGrid& grid, int index) : FGrid(grid), FIndex(index) {}
+
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override;
+    int rowIndex() const override;
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override;
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    TAccessibleGrid& FGrid;
+    int FIndex;
+};
+
+class TAccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit TAccessibleGrid(TClientWidget* client)
+        : QAccessibleWidget(client, QAccessible::Table), FNames(ReadNames()), FWatch(std::make_unique<QObject>())
+    {
+        QObject::connect(client, &TClientWidget::PictureChanged, FWatch.get(), [this](bool whole) { Refresh(whole); });
+    }
+
+    TClientWidget* Client() const { return static_cast<TClientWidget*>(widget()); }
+    const TCellGrid& Grid() const { return Client()->Grid(); }
+    int Columns() const { return Grid().Pitch > 0 ? Client()->width() / Grid().Pitch : 0; }
+    int Rows() const { return Grid().Pitch > 0 ? Client()->height() / Grid().Pitch : 0; }
+    int Count() const { return Columns() * Rows(); }
+
+    QString CellName(int index) const
+    {
+        const int columns = Columns();
+        if (!Client()->HasCellNames() || columns == 0)
+            return {};
+        try {
+            return QString::fromStdString(Client()->CellName(index % columns, index / columns));
+        } catch (...) {
+            // Read from the bus, where an error box has no place; the cell stays unnamed.
+            return {};
+        }
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? QString::fromStdString(Grid().Name) : QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return Count(); }
+    QAccessibleInterface* child(int index) const override { return index >= 0 && index < Count() ? Cell(index) : nullptr; }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (std::size_t i = 0; i < FCells.size(); ++i)
+            if (FCells[i] && FCells[i] == child)
+                return static_cast<int>(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint local = Client()->mapFromGlobal(QPoint(x, y));
+        const int pitch = Grid().Pitch;
+        if (pitch <= 0 || local.x() < 0 || local.y() < 0)
+            return nullptr;
+        const int col = local.x() / pitch;
+        const int row = local.y() / pitch;
+        return col < Columns() && row < Rows() ? Cell(row * Columns() + col) : nullptr;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        return row >= 0 && row < Rows() && column >= 0 && column < Columns() ? Cell(row * Columns() + column) : nullptr;
+    }
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    int columnCount() const override { return Columns(); }
+    int rowCount() const override { return Rows(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+protected:
+    ~TAccessibleGrid() override = default;
+
+private:
+    std::vector<QString> ReadNames() const
+    {
+        std::vector<QString> names;
+        for (int i = 0, count = Count(); i < count; ++i)
+            names.push_back(CellName(i));
+        return names;
+    }
+
+    // One or two cells changing is news of those cells; more, or a fresh picture, is a new
+    // grid, and every cell is announced again.
+    void Refresh(bool whole)
+    {
+        const std::vector<QString> names = ReadNames();
+        if (names.size() != FNames.size()) {
+            FCells.clear();
+            FOwned.Clear();
+            whole = true;
+        }
+        std::vector<int> changed;
+        for (std::size_t i = 0; i < names.size() && i < FNames.size(); ++i)
+            if (names[i] != FNames[i])
+                changed.push_back(static_cast<int>(i));
+        FNames = names;
+        whole = whole || changed.size() > 2;
+        if (!whole && changed.empty())
+            return;
+        for (std::size_t i = 0; i < FCells.size(); ++i)
+            if (FCells[i] && (whole || std::find(changed.begin(), changed.end(), int(i)) != changed.end()))
+                Announce(FCells[i], QAccessible::NameChanged);
+        if (whole) {
+            QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+            QAccessible::updateAccessibility(&reset);
+        }
+    }
+
+    TAccessibleCell* Cell(int index) const
+    {
+        if (static_cast<int>(FCells.size()) <= index)
+            FCells.resize(index + 1, nullptr);
+        if (!FCells[index]) {
+            FCells[index] = new TAccessibleCell(*const_cast<TAccessibleGrid*>(this), index);
+            FOwned.Add(FCells[index]);
+        }
+        return FCells[index];
+    }
+
+    std::vector<QString> FNames;
+    mutable std::vector<TAccessibleCell*> FCells;
+    mutable TOwnedInterfaces FOwned;
+    // Last, so that it goes first: no picture change reaches a grid being taken apart.
+    std::unique_ptr<QObject> FWatch;
+};
+
+bool TAccessibleCell::isValid() const
+{
+    return FGrid.isValid() && FIndex < FGrid.Count();
+}
+
+QWindow* TAccessibleCell::window() const
+{
+    return FGrid.window();
+}
+
+QAccessibleInterface* TAccessibleCell::parent() const
+{
+    return &FGrid;
+}
+
+QAccessibleInterface* TAccessibleCell::table() const
+{
+    return &FGrid;
+}
+
+int TAccessibleCell::columnIndex() const
+{
+    const int columns = FGrid.Columns();
+    return columns ? FIndex % columns : 0;
+}
+
+int TAccessibleCell::rowIndex() const
+{
+    const int columns = FGrid.Columns();
+    return columns ? FIndex / columns : 0;
+}
+
+QString TAccessibleCell::text(QAccessible::Text t) const
+{
+    return t == QAccessible::Name && isValid() ? FGrid.CellName(FIndex) : QString();
+}
+
+QRect TAccessibleCell::rect() const
+{
+    if (!isValid())
+        return {};
+    const TCellGrid& grid = FGrid.Grid();
+    const QPoint origin(columnIndex() * grid.Pitch, rowIndex() * grid.Pitch);
+    return {FGrid.Client()->mapToGlobal(origin), QSize(grid.Size, grid.Size)};
+}
+
+QAccessible::State TAccessibleCell::state() const
+{
+    QAccessible::State state;
+    state.invisible = !isValid() || !FGrid.Client()->isVisible();
+    return state;
+}
+
+void TAccessibleCell::doAction(const QString& name)
+{
+    if (name != pressAction() || !isValid())
+        return;
+    const int pitch = FGrid.Grid().Pitch;
+    const QPoint centre(columnIndex() * pitch + pitch / 2, rowIndex() * pitch + pitch / 2);
+    PressLater(FGrid.Client(), [centre](TClientWidget* client) { client->Press(centre); });
+}
+
+}  // namespace
+
+QAccessibleInterface* NewAccessibleGrid(TClientWidget* client)
+{
+    return new TAccessibleGrid(client);
+}

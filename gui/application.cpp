@@ -1,0 +1,166 @@
+// The application object and its capture of the platform's start-up messages.
+#include "gui/application.h"
+
+#include "gui/accessible_p.h"
+#include "gui/forms.h"
+#include "gui/handlers_p.h"
+#include "gui/messagebox_p.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QIcon>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <errno.h>
+#include <vector>
+
+TApplication* Application = new TApplication;
+
+namespace {
+
+// Messages of the platform while it starts, held back so that a failed start can say
+// one clear line instead of Qt's several and its abort.
+struct TStartupMessage {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+std::vector<TStartupMessage>* StartupMessages = nullptr;
+
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        StartupMessages->push_back({type, QString::fromUtf8(context.category ? context.category : ""), text});
+        return;
+    }
+    // The first platform warning names the cause ("could not connect to display").
+    QString reason = text;
+    for (const TStartupMessage& held : *StartupMessages) {
+        if (held.category.startsWith(QLatin1String("qt.qpa"))) {
+            reason = held.text;
+            break;
+        }
+    }
+    std::fprintf(stderr, "%s: cannot start: %s\n", program_invocation_short_name, qPrintable(reason.trimmed()));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// Ends the program as the main form's window closes.
+class TMainFormWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            Application->Terminate();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void DisplayException(const std::exception& error)
+{
+    Application->ShowException(error);
+}
+
+}  // namespace
+
+TApplication::TApplication() : TComponent(nullptr)
+{
+    SetExceptionDisplay(DisplayException);
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+}
+
+void TApplication::Initialize()
+{
+    if (!QApplication::instance()) {
+        // Qt keeps argc and argv for the life of the application; only the program name goes in.
+        static int argc = 1;
+        static char* argv[] = {program_invocation_name, nullptr};
+        std::vector<TStartupMessage> held;
+        StartupMessages = &held;
+        const QtMessageHandler previous = qInstallMessageHandler(HoldStartupMessage);
+        FOwnedApp = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(previous);
+        StartupMessages = nullptr;
+        for (const TStartupMessage& message : held) {
+            const QByteArray category = message.category.toUtf8();
+            const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+            (previous ? previous : qt_message_output)(message.type, context, message.text);
+        }
+    }
+    InstallAccessibleFactory();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    QFile version(QStringLiteral(":/VERSIONINFO"));
+    if (version.open(QIODevice::ReadOnly))
+        QCoreApplication::setApplicationVersion(QString::fromUtf8(version.readAll()).trimmed());
+    // The desktop entry's name: Wayland compositors find the window's icon and name by it.
+    QFile id(QStringLiteral(":/APPID"));
+    if (id.open(QIODevice::ReadOnly))
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(id.readAll()).trimmed());
+}
+
+void TApplication::SetMainForm(TForm* form)
+{
+    FMainForm = form;
+    form->Handle()->installEventFilter(new TMainFormWatch(form->Handle()));
+}
+
+void TApplication::Run()
+{
+    FTerminated = false;
+    if (FMainForm) {
+        FMainForm->Show();
+        // A handler of the first show may already have ended the program.
+        if (!FTerminated)
+            QApplication::exec();
+    }
+    FTerminated = true;
+    FMainForm = nullptr;
+    DestroyComponents();
+    // Qt 6.4's Wayland plugin can deadlock as it closes its connection (its reading thread
+    // may quit holding a read it never finishes); there the platform ends with the process.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        FOwnedApp.reset();
+}
+
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    // Outside a running loop the request would stay pending and end the next modal box at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    const std::string message = error.what();
+    if (!QApplication::instance()) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return;
+    }
+    RunMessageBox(Title, QMessageBox::Critical, message, mbOK, BoxOwner());
+}
+
+void TApplication::Call(const std::function<void()>& handler)
+{
+    CallHandler(handler);
+}
+
+QWidget* TApplication::BoxOwner() const
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (FMainForm && FMainForm->Handle()->isVisible())
+        return FMainForm->Handle();
+    return nullptr;
+}

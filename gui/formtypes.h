@@ -1,0 +1,47 @@
+// What describes a form: the handlers its class publishes, its placement and border, its cell grid.
+#pragma once
+
+#include "gui/classes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The handlers a form class publishes to its stored resource, by name; each is called with
+// the form it belongs to.
+class TMethod {
+public:
+    template <class F>
+    TMethod(const char* name, void (F::*method)(TObject*))
+        : Name(name), Notify([method](TComponent* form, TObject* sender) { (static_cast<F*>(form)->*method)(sender); })
+    {
+    }
+    template <class F>
+    TMethod(const char* name, void (F::*method)(TObject*, TMouseButton, TShiftState, int, int))
+        : Name(name),
+          Mouse([method](TComponent* form, TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+              (static_cast<F*>(form)->*method)(sender, button, shift, x, y);
+          })
+    {
+    }
+
+    std::string Name;
+    std::function<void(TComponent*, TObject*)> Notify;
+    std::function<void(TComponent*, TObject*, TMouseButton, TShiftState, int, int)> Mouse;
+};
+using TMethodTable = std::vector<TMethod>;
+
+enum TPosition { poDesigned, poDesktopCenter, poScreenCenter };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon : unsigned { biSystemMenu = 1u << 0, biMinimize = 1u << 1, biMaximize = 1u << 2 };
+using TBorderIcons = unsigned;
+
+// The client area as assistive technology reads it: a table of cells Pitch pixels apart, each
+// showing a Size-pixel square. A Pitch of 0 leaves the area a plain one.
+struct TCellGrid {
+    std::string Name;
+    int Pitch = 0;
+    int Size = 0;
+};
+// The name a cell of the grid is read by.
+using TCellNameEvent = std::function<std::string(TObject* Sender, int Col, int Row)>;

@@ -1,0 +1,69 @@
+// The Qt widgets behind a form: its window and its client area.
+#pragma once
+
+#include "gui/classes.h"
+#include "gui/formtypes.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QImage;
+class TMenuBarWidget;
+
+// Shows the picture its form keeps. Both widgets here are Q_OBJECTs, so that the accessibility
+// factory knows them.
+class TClientWidget : public QWidget {
+    Q_OBJECT
+public:
+    // sender, grid and cellName are the form's, read as assistive technology asks.
+    TClientWidget(QWidget* parent, TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName);
+
+    // The picture to show, brought up to date for the paint that asks.
+    std::function<const QImage&()> Picture;
+    // A press of a mouse button, at a point of the client area.
+    std::function<void(TMouseButton, TShiftState, const QPoint&)> MouseDown;
+
+    // A left press at pos, handled as one from the mouse.
+    void Press(const QPoint& pos);
+
+    const TCellGrid& Grid() const { return FGrid; }
+    bool HasCellNames() const { return static_cast<bool>(FCellName); }
+    // The name of the cell; what the form's handler throws reaches the caller.
+    std::string CellName(int col, int row) const { return FCellName(&FSender, col, row); }
+
+    // The picture is new, told at once; or it was drawn on, told once as the loop next turns,
+    // however many parts were drawn.
+    void TellPictureRenewed();
+    void TellPictureDrawn();
+
+signals:
+    // The picture was drawn on; whole when all of it is to be taken as new.
+    void PictureChanged(bool whole);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void Deliver(QMouseEvent* event);
+    TObject& FSender;
+    const TCellGrid& FGrid;
+    const TCellNameEvent& FCellName;
+    quint64 FLastPress = 0;
+    bool FDrawnTold = false;
+};
+
+class TFormWindow : public QWidget {
+    Q_OBJECT
+public:
+    TFormWindow(TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName);
+
+    TMenuBarWidget* Bar;
+    TClientWidget* Client;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};

@@ -1,0 +1,2 @@
+// A board source may include its own header.
+#include "board/board.h"

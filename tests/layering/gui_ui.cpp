@@ -1,0 +1,2 @@
+// The class library may not include the game.
+#include "ui/Unit1.h"
