@@ -88,3 +88,9 @@ bool IsBoardSolved(const TGame& game)
             return false;
     return true;
 }
+
+TCell CellBeside(TCell cell, int dCol, int dRow)
+{
+    const TCell next{cell.Col + dCol, cell.Row + dRow};
+    return OnBoard(next.Col, next.Row) ? next : cell;
+}

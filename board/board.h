@@ -40,3 +40,13 @@ void RandomWalk(TGame& game, const std::function<int()>& Draw, const TWalkStep& 
 bool MoveTile(TGame& game, int col, int row);
 
 bool IsBoardSolved(const TGame& game);
+
+// A cell of the board, column first.
+struct TCell {
+    int Col = 0;
+    int Row = 0;
+    friend bool operator==(const TCell&, const TCell&) = default;
+};
+
+// The cell one step from cell in the direction (dCol, dRow); at the edge, cell itself.
+TCell CellBeside(TCell cell, int dCol, int dRow);

@@ -1,10 +1,11 @@
-// The client area as a table: one cell per grid square, named by the form, pressed at its centre.
+// The client area as a table: one cell per grid square, named by the form, pressed at its centre, one focused.
 #include "gui/accessiblegrid_p.h"
 
 #include "gui/accessiblecommon_p.h"
 #include "gui/formwindow_p.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 
 #include <algorithm>
 #include <memory>
@@ -63,9 +64,13 @@ private:
 class TAccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit TAccessibleGrid(TClientWidget* client)
-        : QAccessibleWidget(client, QAccessible::Table), FNames(ReadNames()), FWatch(std::make_unique<QObject>())
+        : QAccessibleWidget(client, QAccessible::Table),
+          FNames(ReadTexts(&TAccessibleGrid::CellName)),
+          FDescriptions(ReadTexts(&TAccessibleGrid::CellDescription)),
+          FWatch(std::make_unique<QObject>())
     {
         QObject::connect(client, &TClientWidget::PictureChanged, FWatch.get(), [this](bool whole) { Refresh(whole); });
+        QObject::connect(client, &TClientWidget::FocusedCellSet, FWatch.get(), [this] { AnnounceFocus(); });
     }
 
     TClientWidget* Client() const { return static_cast<TClientWidget*>(widget()); }
@@ -85,6 +90,35 @@ public:
             // Read from the bus, where an error box has no place; the cell stays unnamed.
             return {};
         }
+    }
+    QString CellDescription(int index) const
+    {
+        const int columns = Columns();
+        if (!Client()->HasCellDescriptions() || columns == 0)
+            return {};
+        try {
+            return QString::fromStdString(Client()->CellDescription(index % columns, index / columns));
+        } catch (...) {
+            return {};
+        }
+    }
+    // The cell with the keyboard focus; -1 while the area has it not, or a submenu holds the keys.
+    int FocusedIndex() const
+    {
+        const int col = Client()->FocusedCol(), row = Client()->FocusedRow();
+        if (!Client()->hasFocus() || QApplication::activePopupWidget() || col < 0 || col >= Columns() || row < 0 ||
+            row >= Rows())
+            return -1;
+        return row * Columns() + col;
+    }
+
+    QAccessible::State state() const override
+    {
+        // The focused cell holds the focus, not the table round it, so that a screen reader
+        // presents the cell.
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = false;
+        return state;
     }
 
     QString text(QAccessible::Text t) const override
@@ -145,19 +179,33 @@ protected:
     ~TAccessibleGrid() override = default;
 
 private:
-    std::vector<QString> ReadNames() const
+    std::vector<QString> ReadTexts(QString (TAccessibleGrid::*read)(int) const) const
     {
-        std::vector<QString> names;
+        std::vector<QString> texts;
         for (int i = 0, count = Count(); i < count; ++i)
-            names.push_back(CellName(i));
-        return names;
+            texts.push_back((this->*read)(i));
+        return texts;
+    }
+
+    // A screen reader presents the focused cell with its name and description as it reads
+    // them then. The names are told with the picture, before this; the descriptions are read
+    // again here, and a changed one told first, so that it is not read from a cache.
+    void AnnounceFocus()
+    {
+        const std::vector<QString> descriptions = ReadTexts(&TAccessibleGrid::CellDescription);
+        for (std::size_t i = 0; i < descriptions.size() && i < FDescriptions.size() && i < FCells.size(); ++i)
+            if (FCells[i] && descriptions[i] != FDescriptions[i])
+                Announce(FCells[i], QAccessible::DescriptionChanged);
+        FDescriptions = descriptions;
+        if (const int index = FocusedIndex(); index >= 0)
+            Announce(Cell(index), QAccessible::Focus);
     }
 
     // One or two cells changing is news of those cells; more, or a fresh picture, is a new
     // grid, and every cell is announced again.
     void Refresh(bool whole)
     {
-        const std::vector<QString> names = ReadNames();
+        const std::vector<QString> names = ReadTexts(&TAccessibleGrid::CellName);
         if (names.size() != FNames.size()) {
             FCells.clear();
             FOwned.Clear();
@@ -192,6 +240,7 @@ private:
     }
 
     std::vector<QString> FNames;
+    std::vector<QString> FDescriptions;
     mutable std::vector<TAccessibleCell*> FCells;
     mutable TOwnedInterfaces FOwned;
     // Last, so that it goes first: no picture change reaches a grid being taken apart.
@@ -232,7 +281,13 @@ int TAccessibleCell::rowIndex() const
 
 QString TAccessibleCell::text(QAccessible::Text t) const
 {
-    return t == QAccessible::Name && isValid() ? FGrid.CellName(FIndex) : QString();
+    if (!isValid())
+        return {};
+    if (t == QAccessible::Name)
+        return FGrid.CellName(FIndex);
+    if (t == QAccessible::Description)
+        return FGrid.CellDescription(FIndex);
+    return {};
 }
 
 QRect TAccessibleCell::rect() const
@@ -248,6 +303,8 @@ QAccessible::State TAccessibleCell::state() const
 {
     QAccessible::State state;
     state.invisible = !isValid() || !FGrid.Client()->isVisible();
+    state.focusable = true;
+    state.focused = isValid() && FGrid.FocusedIndex() == FIndex;
     return state;
 }
 

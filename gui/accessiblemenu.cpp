@@ -92,6 +92,8 @@ public:
         state.disabled = !FAction->isEnabled();
         if (auto* menu = qobject_cast<QMenu*>(FOwner))
             state.focused = menu->activeAction() == FAction;
+        else if (auto* bar = qobject_cast<TMenuBarWidget*>(FOwner))
+            state.focused = bar->KeyboardItem() == FAction;
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -161,6 +163,13 @@ public:
     }
 
     int childCount() const override { return static_cast<int>(widget()->actions().size()); }
+    QAccessible::State state() const override
+    {
+        // The item the keyboard is on holds the focus, not the menu round it.
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = false;
+        return state;
+    }
     QAccessibleInterface* child(int index) const override
     {
         const QList<QAction*> actions = widget()->actions();

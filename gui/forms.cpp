@@ -25,7 +25,7 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
         FWindow->Client->TellPictureDrawn();
     });
     Canvas = FCanvas.get();
-    FWindow = std::make_unique<TFormWindow>(*this, AccessibleGrid, OnCellName);
+    FWindow = std::make_unique<TFormWindow>(*this, AccessibleGrid, OnCellName, OnCellDescription);
     TClientWidget* client = FWindow->Client;
     client->Picture = [this]() -> const QImage& {
         FitPicture();
@@ -35,6 +35,10 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
     client->MouseDown = [this](TMouseButton button, TShiftState shift, const QPoint& pos) {
         if (OnMouseDown)
             CallHandler([&] { OnMouseDown(this, button, shift, pos.x(), pos.y()); });
+    };
+    client->KeyDown = [this](TKey key, TShiftState shift) {
+        if (OnKeyDown)
+            CallHandler([&] { OnKeyDown(this, key, shift); });
     };
     QObject::connect(FWindow->Bar, &TMenuBarWidget::LayoutChanged, FWindow.get(), [this] { Relayout(); });
     SetColor(FColor);
@@ -65,6 +69,8 @@ void TForm::Apply(const TFormResource& resource)
         SetBounds(*resource.Left, Top());
     if (resource.Menu)
         SetMenu(resource.Menu);
+    if (resource.OnKeyDown)
+        OnKeyDown = resource.OnKeyDown;
     if (resource.OnMouseDown)
         OnMouseDown = resource.OnMouseDown;
     if (resource.OnPaint)
@@ -219,6 +225,21 @@ void TForm::Invalidate()
     }
 }
 
+void TForm::SetFocusedCell(int col, int row)
+{
+    FWindow->Client->SetFocusedCell(col, row);
+}
+
+int TForm::FocusedCol() const
+{
+    return FWindow->Client->FocusedCol();
+}
+
+int TForm::FocusedRow() const
+{
+    return FWindow->Client->FocusedRow();
+}
+
 void TForm::Show()
 {
     if (OnShow)
@@ -229,6 +250,8 @@ void TForm::Show()
         const QRect area = FPosition == poDesktopCenter ? screen->virtualGeometry() : screen->geometry();
         CentreWindow(FWindow.get(), area, FrameExtents(FWindow.get()));
     }
+    // The client area has the keys whenever the window is active.
+    FWindow->Client->setFocus();
     FWindow->show();
 }
 

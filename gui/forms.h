@@ -49,10 +49,19 @@ public:
     TNotifyEvent OnShow;
     TNotifyEvent OnPaint;
     TMouseEvent OnMouseDown;
+    // Every key pressed while the client area has the keyboard; the window's own keys (F10 for
+    // the menu bar) work after it all the same.
+    TKeyEvent OnKeyDown;
 
     // A cell's "Press" reaches OnMouseDown as a left press at the cell's centre.
     TCellGrid AccessibleGrid;
     TCellNameEvent OnCellName;
+    TCellNameEvent OnCellDescription;
+    // The cell that holds the keyboard focus while the client area has it. Each call tells
+    // assistive technology of it again, after what was drawn, with the descriptions read anew.
+    void SetFocusedCell(int Col, int Row);
+    int FocusedCol() const;
+    int FocusedRow() const;
 
     // Runs OnShow, then places the window for its size at that moment and shows it.
     void Show();

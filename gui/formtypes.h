@@ -25,9 +25,19 @@ public:
     {
     }
 
+    template <class F>
+    TMethod(const char* name, void (F::*method)(TObject*, TKey, TShiftState))
+        : Name(name),
+          Key([method](TComponent* form, TObject* sender, TKey key, TShiftState shift) {
+              (static_cast<F*>(form)->*method)(sender, key, shift);
+          })
+    {
+    }
+
     std::string Name;
     std::function<void(TComponent*, TObject*)> Notify;
     std::function<void(TComponent*, TObject*, TMouseButton, TShiftState, int, int)> Mouse;
+    std::function<void(TComponent*, TObject*, TKey, TShiftState)> Key;
 };
 using TMethodTable = std::vector<TMethod>;
 
@@ -43,5 +53,5 @@ struct TCellGrid {
     int Pitch = 0;
     int Size = 0;
 };
-// The name a cell of the grid is read by.
+// The name a cell of the grid is read by; also its description, read after the name.
 using TCellNameEvent = std::function<std::string(TObject* Sender, int Col, int Row)>;

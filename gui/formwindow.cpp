@@ -8,11 +8,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TClientWidget::TClientWidget(QWidget* parent, TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName)
-    : QWidget(parent), FSender(sender), FGrid(grid), FCellName(cellName)
+TClientWidget::TClientWidget(QWidget* parent, TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName,
+                             const TCellNameEvent& cellDescription)
+    : QWidget(parent), FSender(sender), FGrid(grid), FCellName(cellName), FCellDescription(cellDescription)
 {
     setObjectName(QStringLiteral("ClientArea"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TClientWidget::paintEvent(QPaintEvent*)
@@ -56,6 +58,88 @@ void TClientWidget::Deliver(QMouseEvent* event)
     MouseDown(button, shift, event->position().toPoint());
 }
 
+namespace {
+
+// The library's code for a Qt key; 0 for one it does not pass on.
+TKey KeyCode(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return static_cast<TKey>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return static_cast<TKey>('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return static_cast<TKey>(vkF1 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace: return vkBack;
+    case Qt::Key_Tab: return vkTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vkReturn;
+    case Qt::Key_Escape: return vkEscape;
+    case Qt::Key_Space: return vkSpace;
+    case Qt::Key_PageUp: return vkPrior;
+    case Qt::Key_PageDown: return vkNext;
+    case Qt::Key_End: return vkEnd;
+    case Qt::Key_Home: return vkHome;
+    case Qt::Key_Left: return vkLeft;
+    case Qt::Key_Up: return vkUp;
+    case Qt::Key_Right: return vkRight;
+    case Qt::Key_Down: return vkDown;
+    case Qt::Key_Insert: return vkInsert;
+    case Qt::Key_Delete: return vkDelete;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void TClientWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (const TKey key = KeyCode(event->key())) {
+        TShiftState shift = 0;
+        const Qt::KeyboardModifiers keys = event->modifiers();
+        if (keys & Qt::ShiftModifier) shift |= ssShift;
+        if (keys & Qt::AltModifier) shift |= ssAlt;
+        if (keys & Qt::ControlModifier) shift |= ssCtrl;
+        KeyDown(key, shift);
+    }
+    // The window sees the key as well, for keys of its own.
+    event->ignore();
+}
+
+void TClientWidget::focusInEvent(QFocusEvent*)
+{
+    // Told once Qt has told of the area itself taking the focus, and only if it has it still.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                TellFocusedCell();
+        },
+        Qt::QueuedConnection);
+}
+
+void TClientWidget::focusOutEvent(QFocusEvent*)
+{
+    // Nothing to repaint: a form draws its own cursor, if it has one.
+}
+
+void TClientWidget::SetFocusedCell(int col, int row)
+{
+    FFocusedCol = col;
+    FFocusedRow = row;
+    TellFocusedCell();
+}
+
+void TClientWidget::TellFocusedCell()
+{
+    // What was drawn is told first, so that the cell is read as it is now.
+    if (FDrawnTold) {
+        FDrawnTold = false;
+        emit PictureChanged(false);
+    }
+    emit FocusedCellSet();
+}
+
 void TClientWidget::Press(const QPoint& pos)
 {
     MouseDown(mbLeft, ssLeft, pos);
@@ -75,14 +159,20 @@ void TClientWidget::TellPictureDrawn()
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // Told already if the focused cell was set meanwhile.
+            if (!FDrawnTold)
+                return;
             FDrawnTold = false;
             emit PictureChanged(false);
         },
         Qt::QueuedConnection);
 }
 
-TFormWindow::TFormWindow(TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName)
-    : QWidget(nullptr), Bar(new TMenuBarWidget(this)), Client(new TClientWidget(this, sender, grid, cellName))
+TFormWindow::TFormWindow(TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName,
+                         const TCellNameEvent& cellDescription)
+    : QWidget(nullptr),
+      Bar(new TMenuBarWidget(this)),
+      Client(new TClientWidget(this, sender, grid, cellName, cellDescription))
 {
     setAutoFillBackground(true);
     Bar->setObjectName(QStringLiteral("MenuBar"));

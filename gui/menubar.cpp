@@ -3,6 +3,7 @@
 
 #include "gui/barlayout_p.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -57,7 +58,7 @@ void TMenuBarWidget::InitOption(QStyleOptionMenuItem& option, int index) const
         option.palette.setCurrentColorGroup(QPalette::Disabled);
     if (index == FOpen || index == FPressed)
         option.state |= QStyle::State_Selected | QStyle::State_Sunken;
-    else if (index == FHot)
+    else if (index == FHot || index == FCurrent)
         option.state |= QStyle::State_Selected;
 }
 
@@ -189,21 +190,125 @@ bool TMenuBarWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (FOpen < 0 || watched != FActions[FOpen]->menu())
         return QWidget::eventFilter(watched, event);
-    // An open submenu holds the mouse and the keys; moving onto another bar item, or Left
-    // and Right, opens the neighbouring submenu instead, as on any menu bar.
+    // An open submenu holds the mouse and the keys. As on a stock menu bar, Left and Right go
+    // round every item of the bar, and moving onto another item opens its submenu; Escape
+    // closes the menus altogether.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            FActions[FOpen]->menu()->hide();
+            LeaveKeyboard();
+            return true;
+        }
+        if (key != Qt::Key_Left && key != Qt::Key_Right)
+            return QWidget::eventFilter(watched, event);
+        const int next = Neighbour(FOpen, key == Qt::Key_Right ? 1 : -1);
+        if (next < 0 || next == FOpen)
+            return QWidget::eventFilter(watched, event);
+        KeyboardTo(next);
+        return true;
+    }
     int next = -1;
     if (event->type() == QEvent::MouseMove) {
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
         next = ItemAt(mapFromGlobal(global));
-    } else if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Left || key == Qt::Key_Right)
-            next = NeighbourWithSubmenu(FOpen, key == Qt::Key_Right ? 1 : -1);
     }
     if (next < 0 || next == FOpen || !FActions[next]->menu())
         return QWidget::eventFilter(watched, event);
-    OpenSubmenu(next, event->type() == QEvent::KeyPress);
+    OpenSubmenu(next);
     return true;
+}
+
+int TMenuBarWidget::Neighbour(int from, int step) const
+{
+    const int count = static_cast<int>(FActions.size());
+    for (int i = 1; i <= count; ++i) {
+        const int index = ((from + step * i) % count + count) % count;
+        if (FActions[index]->isVisible() && FActions[index]->isEnabled())
+            return index;
+    }
+    return -1;
+}
+
+QAction* TMenuBarWidget::KeyboardItem() const
+{
+    return FCurrent >= 0 ? FActions[FCurrent] : nullptr;
+}
+
+void TMenuBarWidget::KeyboardTo(int index)
+{
+    if (FActions[index]->menu()) {
+        FCurrent = -1;
+        OpenSubmenu(index, true);
+        return;
+    }
+    if (FOpen >= 0)
+        FActions[FOpen]->menu()->hide();
+    if (!FKeyboard) {
+        QWidget* focus = window()->focusWidget();
+        FReturnFocus = focus != this ? focus : nullptr;
+        FKeyboard = true;
+    }
+    FCurrent = index;
+    update();
+    setFocus(Qt::MenuBarFocusReason);
+    // As a menu bar tells of the item the keyboard is on.
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(index);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void TMenuBarWidget::LeaveKeyboard()
+{
+    if (!FKeyboard)
+        return;
+    FKeyboard = false;
+    FCurrent = -1;
+    update();
+    if (FReturnFocus && (hasFocus() || window()->focusWidget() == this))
+        FReturnFocus->setFocus(Qt::MenuBarFocusReason);
+}
+
+void TMenuBarWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (!FKeyboard || FCurrent < 0) {
+        event->ignore();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (const int next = Neighbour(FCurrent, event->key() == Qt::Key_Right ? 1 : -1); next >= 0 && next != FCurrent)
+            KeyboardTo(next);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        QAction* action = FActions[FCurrent];
+        LeaveKeyboard();
+        action->trigger();
+        break;
+    }
+    case Qt::Key_Escape:
+        LeaveKeyboard();
+        break;
+    default:
+        event->ignore();
+        break;
+    }
+}
+
+void TMenuBarWidget::focusOutEvent(QFocusEvent* event)
+{
+    // A submenu opening takes the keys for a while; anything else ends the bar's hold on them.
+    if (!FKeyboard || event->reason() == Qt::PopupFocusReason)
+        return;
+    FKeyboard = false;
+    FCurrent = -1;
+    update();
+    // The window's keys go back to where they were when it is active again.
+    if (FReturnFocus && event->reason() == Qt::ActiveWindowFocusReason)
+        FReturnFocus->setFocus(Qt::OtherFocusReason);
 }
 
 int TMenuBarWidget::NeighbourWithSubmenu(int from, int step) const
@@ -238,6 +343,7 @@ void TMenuBarWidget::OpenSubmenu(int index, bool firstItemActive)
 
 void TMenuBarWidget::mousePressEvent(QMouseEvent* event)
 {
+    LeaveKeyboard();
     const int index = ItemAt(event->position().toPoint());
     const int swallow = FSwallow;
     FSwallow = -1;

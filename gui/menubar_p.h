@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMenu>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -22,6 +23,8 @@ public:
     void SetItems(const std::vector<QAction*>& actions);
     // The keyboard's way in (F10).
     void OpenFirstSubmenu();
+    // The item the keyboard is on while the bar holds the keys and no submenu is open, or null.
+    QAction* KeyboardItem() const;
     // What a left click on the item does: opens or closes its submenu, or triggers it.
     void Click(int index);
     bool hasHeightForWidth() const override { return true; }
@@ -46,6 +49,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QSize ItemSize(int index, bool reserved) const;
@@ -60,6 +65,13 @@ private:
     // its first item is made the current one.
     void OpenSubmenu(int index, bool firstItemActive = false);
     int NeighbourWithSubmenu(int from, int step) const;
+    // The next item that can be current, going round the bar.
+    int Neighbour(int from, int step) const;
+    // From the keyboard onto an item: its submenu opens, or the bar takes the keys with the
+    // item current, as a menu bar does for items without one.
+    void KeyboardTo(int index);
+    // The bar gives the keys back to the widget that had them.
+    void LeaveKeyboard();
 
     std::vector<QAction*> FActions;
     std::vector<int> FRows;
@@ -68,6 +80,10 @@ private:
     int FOpen = -1;
     // The press that closed a submenu over its own item must not reopen it.
     int FSwallow = -1;
+    // The bar holds the keys, and the item they are on when no submenu is open.
+    bool FKeyboard = false;
+    int FCurrent = -1;
+    QPointer<QWidget> FReturnFocus;
 };
 
 // A submenu opened from the bar: a class of its own, so that its accessible interface can

@@ -293,6 +293,8 @@ TFormResource TLoader::Load()
             resource.OnPaint = Handler(value, key, &TMethod::Notify, "notify");
         } else if (key == "OnMouseDown") {
             resource.OnMouseDown = Handler(value, key, &TMethod::Mouse, "mouse");
+        } else if (key == "OnKeyDown") {
+            resource.OnKeyDown = Handler(value, key, &TMethod::Key, "key");
         } else {
             Fail("unknown property " + key);
         }

@@ -22,6 +22,7 @@ struct TFormResource {
     std::optional<TFont> Font;
     std::optional<int> Left;
     TMainMenu* Menu = nullptr;
+    TKeyEvent OnKeyDown;
     TMouseEvent OnMouseDown;
     TNotifyEvent OnPaint;
     TNotifyEvent OnShow;

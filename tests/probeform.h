@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TProbeForm : public TForm {
 public:
@@ -32,6 +34,11 @@ public:
         LastShift = shift;
         Fail(FailMouse);
     }
+    void ProbeKey(TObject*, TKey key, TShiftState shift)
+    {
+        Keys.push_back({key, shift});
+        Fail(FailKey);
+    }
     void ProbeClick(TObject* sender)
     {
         Clicked = dynamic_cast<TMenuItem*>(sender);
@@ -44,7 +51,9 @@ public:
     TMouseButton LastButton = mbMiddle;
     TShiftState LastShift = 0;
     TMenuItem* Clicked = nullptr;
-    bool FailPaint = false, FailMouse = false, FailClick = false, QuitOnShow = false, DrawOnPaint = false;
+    std::vector<std::pair<TKey, TShiftState>> Keys;
+    bool FailPaint = false, FailMouse = false, FailKey = false, FailClick = false, QuitOnShow = false,
+         DrawOnPaint = false;
 
     static const TMethodTable& Methods()
     {
@@ -52,6 +61,7 @@ public:
             {"ProbeShow", &TProbeForm::ProbeShow},
             {"ProbePaint", &TProbeForm::ProbePaint},
             {"ProbeMouse", &TProbeForm::ProbeMouse},
+            {"ProbeKey", &TProbeForm::ProbeKey},
             {"ProbeClick", &TProbeForm::ProbeClick},
         };
         return methods;

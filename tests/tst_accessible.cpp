@@ -2,6 +2,7 @@
 #include "tests/windowfixture.h"
 
 #include <QAccessible>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -142,6 +143,59 @@ void FillStockBar(QMenuBar& bar)
     }
 }
 
+// What holds the focus as assistive technology reads it: every interface under the window
+// that says it is focused, by role and name.
+QStringList FocusedOnes()
+{
+    QStringList focused;
+    for (QAccessibleInterface* iface : Descendants(Window()))
+        if (iface->state().focused)
+            focused << QStringLiteral("%1 '%2'").arg(int(iface->role())).arg(iface->text(QAccessible::Name));
+    return focused;
+}
+
+QString Focused(QAccessible::Role role, const QString& name)
+{
+    return QStringLiteral("%1 '%2'").arg(int(role)).arg(name);
+}
+
+// Focus events as the bus would hear of them: the name and description of what took the focus.
+QStringList FocusEvents;
+
+void RecordFocus(QAccessibleEvent* event)
+{
+    if (event->type() != QAccessible::Focus)
+        return;
+    if (QAccessibleInterface* iface = event->accessibleInterface())
+        FocusEvents << QStringLiteral("%1 '%2' '%3'")
+                           .arg(int(iface->role()))
+                           .arg(iface->text(QAccessible::Name), iface->text(QAccessible::Description));
+}
+
+// The offscreen platform leaves a closed submenu the active window, where a window system
+// gives the activation back to the window the submenu belongs to.
+void ActivateAfterPopups()
+{
+    QApplication::processEvents();
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
+        QApplication::activeWindow() == Form1->Handle())
+        return;
+    Form1->Handle()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1->Handle()));
+}
+
+// A key where the keyboard is now: the open submenu, or the focused widget of the window.
+void Key(const QString& key)
+{
+    ActivateAfterPopups();
+    const QKeyCombination combination = QKeySequence(key)[0];
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
+    QVERIFY2(target, qPrintable("nothing takes " + key));
+    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+}
+
 // Qt sends accessibility events only while assistive technology listens; the offscreen
 // platform has none, so the test plays that part, as Qt's own tests do.
 bool SetAccessibilityActive(bool active)
@@ -188,6 +242,10 @@ private slots:
     void boxesOnTheBus_data();
     void boxesOnTheBus();
     void noInterfaceOutlivesItsWidget();
+    void focusedCell_data();
+    void focusedCell();
+    void barFromTheKeyboard_data();
+    void barFromTheKeyboard();
 };
 
 void TestAccessible::init()
@@ -634,6 +692,131 @@ void TestAccessible::noInterfaceOutlivesItsWidget()
     Form1 = nullptr;
     for (QAccessible::Id id : ids)
         QVERIFY2(!QAccessible::accessibleInterface(id), qPrintable(QString::number(id)));
+}
+
+void TestAccessible::focusedCell_data()
+{
+    QTest::addColumn<QString>("play");
+    QTest::addColumn<QPoint>("focused");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("events");
+    const auto cell = [](const char* name, const char* description = "") {
+        return QStringLiteral("%1 '%2' '%3'").arg(int(QAccessible::Cell)).arg(name, description);
+    };
+    // The hole is at column 1, row 1; 4 moves so far.
+    QTest::newRow("the hole at the deal") << "" << QPoint(1, 1) << "" << QStringList();
+    QTest::newRow("an arrow") << "Right" << QPoint(2, 1) << "" << QStringList({cell("6")});
+    QTest::newRow("arrows to an edge") << "Up Up" << QPoint(1, 0) << "" << QStringList({cell("2"), cell("2")});
+    // After a slide the cell the tile came to is focused, and tells the count.
+    QTest::newRow("a slide by Space") << "Left Space" << QPoint(1, 1) << "Ходов: 5"
+                                      << QStringList({cell("5"), cell("5", "Ходов: 5")});
+    QTest::newRow("an arrow after a slide") << "Up Return Down" << QPoint(1, 2) << ""
+                                            << QStringList({cell("2"), cell("2", "Ходов: 5"), cell("9")});
+    QTest::newRow("Space that moves nothing") << "Up Left Space" << QPoint(0, 0) << ""
+                                              << QStringList({cell("2"), cell("1")});
+    QTest::newRow("a mouse press that moves") << "press 1,2" << QPoint(1, 1) << "Ходов: 5"
+                                              << QStringList({cell("9", "Ходов: 5")});
+    QTest::newRow("a mouse press that moves nothing") << "press 3,3" << QPoint(3, 3) << ""
+                                                      << QStringList({cell("15")});
+}
+
+void TestAccessible::focusedCell()
+{
+    QFETCH(QString, play);
+    QFETCH(QPoint, focused);
+    QFETCH(QString, description);
+    QFETCH(QStringList, events);
+    Form1->Handle()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1->Handle()));
+    SetGame("1234/5.67/89ab/cdef", 4);
+    QVERIFY(ClientArea()->hasFocus());
+    std::vector<QAccessible::Id> ids;
+    CollectIds(Window(), ids);
+    QApplication::processEvents();
+    const bool hearing = SetAccessibilityActive(true);
+    FocusEvents.clear();
+    QAccessible::installUpdateHandler(RecordFocus);
+    if (play.startsWith("press")) {
+        const QStringList at = play.section(' ', 1).split(',');
+        Press(CellCentre(at[0].toInt(), at[1].toInt()));
+    } else {
+        for (const QString& key : play.split(' ', Qt::SkipEmptyParts))
+            Key(key);
+    }
+    QApplication::processEvents();
+    QAccessible::installUpdateHandler(nullptr);
+
+    // The table is focusable, and only the cursor's cell is focused.
+    QAccessibleInterface* board = Board();
+    QVERIFY(board->state().focusable);
+    QAccessibleInterface* cell = board->tableInterface()->cellAt(focused.y(), focused.x());
+    QVERIFY(cell->state().focusable);
+    QCOMPARE(FocusedOnes(), QStringList({Focused(QAccessible::Cell, cell->text(QAccessible::Name))}));
+    QVERIFY(cell->state().focused);
+    QCOMPARE(cell->text(QAccessible::Description), description);
+    if (!hearing)
+        QSKIP("Qt's private headers (qt6-base-private-dev) are needed to hear the events");
+    QCOMPARE(FocusEvents, events);
+}
+
+void TestAccessible::barFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("focused");
+    const QString item = QString::number(int(QAccessible::MenuItem));
+    const auto menuItem = [](const char* name) { return Focused(QAccessible::MenuItem, name); };
+    const QString board = Focused(QAccessible::Cell, "пусто");
+    // F10 opens the first submenu; Left and Right go round all four items of the bar.
+    QTest::newRow("F10") << "F10" << "Игра" << menuItem("Новая игра");
+    QTest::newRow("Right") << "F10 Right" << "Cтиль" << menuItem("Тармик");
+    QTest::newRow("Right onto ???") << "F10 Right Right" << "" << menuItem("???");
+    QTest::newRow("Right onto the counter") << "F10 Right Right Right" << "" << menuItem("Ходов: 3");
+    QTest::newRow("Right round to Игра") << "F10 Right Right Right Right" << "Игра" << menuItem("Новая игра");
+    QTest::newRow("Left round to the counter") << "F10 Left" << "" << menuItem("Ходов: 3");
+    QTest::newRow("Left onto ???") << "F10 Left Left" << "" << menuItem("???");
+    QTest::newRow("Left into Cтиль") << "F10 Left Left Left" << "Cтиль" << menuItem("Тармик");
+    QTest::newRow("Down in a submenu") << "F10 Down" << "Игра" << menuItem("Выход");
+    // Escape closes the menus and gives the keys back to the board's cursor cell.
+    QTest::newRow("Escape in a submenu") << "F10 Escape" << "" << board;
+    QTest::newRow("Escape on the counter") << "F10 Left Escape" << "" << board;
+    QTest::newRow("Escape in a submenu after the counter") << "F10 Left Left Left Escape" << "" << board;
+    QTest::newRow("Return on the counter") << "F10 Left Return" << "" << board;
+    QTest::newRow("Return on ???") << "F10 Left Left Return" << "" << board;
+    QTest::newRow("Return on Тармик") << "F10 Right Return" << "" << board;
+    QTest::newRow("the board's keys again") << "F10 Left Escape Right" << "" << Focused(QAccessible::Cell, "6");
+}
+
+void TestAccessible::barFromTheKeyboard()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, open);
+    QFETCH(QString, focused);
+    Form1->Handle()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1->Handle()));
+    SetGame("1234/5.67/89ab/cdef", 3);
+    TileStyle = 2;
+    std::shared_ptr<TBoxSeen> box;
+    if (keys.endsWith("Left Left Return"))
+        box = AnswerNextBox(ClickButton("OK"));
+    for (const QString& key : keys.split(' '))
+        Key(key);
+    if (box)
+        QTRY_VERIFY(box->shown);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    ActivateAfterPopups();
+    QString shown;
+    for (int i = 0; i < Form1->Menu()->Count(); ++i)
+        if (QMenu* menu = Form1->Menu()->Items(i)->Action()->menu(); menu && menu->isVisible())
+            shown = QString::fromStdString(Form1->Menu()->Items(i)->Caption());
+    QCOMPARE(shown, open);
+    QCOMPARE(FocusedOnes(), QStringList({focused}));
+    // Only Тармик did anything.
+    QCOMPARE(TileStyle, keys.endsWith("Right Return") ? 1 : 2);
+    QCOMPARE(RowsOf(Game), std::string("1234/5.67/89ab/cdef"));
+    QCOMPARE(Game.MoveCount, 3);
+    if (!open.isEmpty())
+        QApplication::activePopupWidget()->hide();
 }
 
 QTEST_MAIN(TestAccessible)

@@ -19,6 +19,8 @@ private slots:
     void secondClickFindsTheHole();
     void solved_data();
     void solved();
+    void cellBeside_data();
+    void cellBeside();
 };
 
 void TestBoard::resetLeavesHoleAndCount()
@@ -192,6 +194,41 @@ void TestBoard::solved()
     QFETCH(QString, board);
     QFETCH(bool, solved);
     QCOMPARE(IsBoardSolved(GameFrom(board.toStdString())), solved);
+}
+
+void TestBoard::cellBeside_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("dCol");
+    QTest::addColumn<int>("dRow");
+    QTest::addColumn<int>("toCol");
+    QTest::addColumn<int>("toRow");
+    QTest::newRow("left") << 2 << 1 << -1 << 0 << 1 << 1;
+    QTest::newRow("right") << 2 << 1 << 1 << 0 << 3 << 1;
+    QTest::newRow("up") << 2 << 1 << 0 << -1 << 2 << 0;
+    QTest::newRow("down") << 2 << 1 << 0 << 1 << 2 << 2;
+    QTest::newRow("left at the left edge") << 0 << 2 << -1 << 0 << 0 << 2;
+    QTest::newRow("right at the right edge") << 3 << 2 << 1 << 0 << 3 << 2;
+    QTest::newRow("up at the top edge") << 1 << 0 << 0 << -1 << 1 << 0;
+    QTest::newRow("down at the bottom edge") << 1 << 3 << 0 << 1 << 1 << 3;
+    QTest::newRow("into the top-left corner") << 0 << 1 << 0 << -1 << 0 << 0;
+    QTest::newRow("out of the top-left corner, left") << 0 << 0 << -1 << 0 << 0 << 0;
+    QTest::newRow("out of the bottom-right corner, down") << 3 << 3 << 0 << 1 << 3 << 3;
+    QTest::newRow("along the bottom edge") << 3 << 3 << -1 << 0 << 2 << 3;
+}
+
+void TestBoard::cellBeside()
+{
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(int, dCol);
+    QFETCH(int, dRow);
+    QFETCH(int, toCol);
+    QFETCH(int, toRow);
+    const TCell to = CellBeside({col, row}, dCol, dRow);
+    QCOMPARE(to.Col, toCol);
+    QCOMPARE(to.Row, toRow);
 }
 
 QTEST_APPLESS_MAIN(TestBoard)

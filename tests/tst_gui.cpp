@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -49,7 +50,10 @@ private slots:
     void colours_data();
     void colours();
     void menuBarClicks();
+    void menuBarKeys_data();
     void menuBarKeys();
+    void keyDown_data();
+    void keyDown();
     void terminateDuringFirstShow();
     void barRows_data();
     void barRows();
@@ -79,6 +83,7 @@ void TestGui::brokenResources_data()
     QTest::newRow("handler not published") << "TUnpublished"
                                            << "OnShow names ProbeMissing, which TUnpublished does not publish";
     QTest::newRow("handler of the wrong kind") << "TWrongKind" << "ProbeShow is not a mouse event handler";
+    QTest::newRow("key handler of the wrong kind") << "TWrongKey" << "ProbeMouse is not a key event handler";
     QTest::newRow("menu that is not there") << "TNoMenu" << "Menu names MainMenu9";
     QTest::newRow("unknown colour") << "TBadColour" << "Color is not a colour";
     QTest::newRow("unknown font style") << "TBadFont" << "Font.Style has no value fsBlinking";
@@ -133,6 +138,7 @@ void TestGui::handlerExceptionsAreShown_data()
     QTest::addColumn<QString>("handler");
     QTest::newRow("paint") << "paint";
     QTest::newRow("mouse") << "mouse";
+    QTest::newRow("key") << "key";
     QTest::newRow("menu click") << "click";
 }
 
@@ -152,6 +158,9 @@ void TestGui::handlerExceptionsAreShown()
     } else if (handler == "mouse") {
         form.FailMouse = true;
         QTest::mouseClick(client, Qt::LeftButton, {}, QPoint(10, 10));
+    } else if (handler == "key") {
+        form.FailKey = true;
+        QTest::keyClick(client, Qt::Key_Space);
     } else {
         form.FailClick = true;
         form.Component<TMenuItem>("NRun")->Action()->trigger();
@@ -333,29 +342,131 @@ void TestGui::menuBarClicks()
     styles->hide();
 }
 
+void TestGui::menuBarKeys_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("clicked");
+    // F10 opens the first submenu with its first item current; Left and Right go round every
+    // item of the bar, as on a stock menu bar, and the bar holds the keys on an item without one.
+    QTest::newRow("F10") << QStringList{"F10"} << "NFile" << "NOpen" << "";
+    QTest::newRow("Right to the next submenu") << QStringList{"F10", "Right"} << "NStyle" << "NPlain" << "";
+    QTest::newRow("Right to a command") << QStringList{"F10", "Right", "Right"} << "" << "NRun" << "";
+    QTest::newRow("Right to the last item") << QStringList{"F10", "Right", "Right", "Right"} << "" << "NCount" << "";
+    QTest::newRow("Right round to the first") << QStringList{"F10", "Right", "Right", "Right", "Right"} << "NFile"
+                                              << "NOpen" << "";
+    QTest::newRow("Left round to the last") << QStringList{"F10", "Left"} << "" << "NCount" << "";
+    QTest::newRow("Left back into a submenu") << QStringList{"F10", "Left", "Left", "Left"} << "NStyle" << "NPlain" << "";
+    QTest::newRow("Return in a submenu") << QStringList{"F10", "Right", "Return"} << "" << "" << "NPlain";
+    QTest::newRow("Return on a command") << QStringList{"F10", "Left", "Left", "Return"} << "" << "" << "NRun";
+    QTest::newRow("Space on a command") << QStringList{"F10", "Left", "Left", "Space"} << "" << "" << "NRun";
+    QTest::newRow("Return on an item without a command") << QStringList{"F10", "Left", "Return"} << "" << "" << "";
+    QTest::newRow("Escape in a submenu") << QStringList{"F10", "Escape"} << "" << "" << "";
+    QTest::newRow("Escape on a command") << QStringList{"F10", "Left", "Left", "Escape"} << "" << "" << "";
+    QTest::newRow("Escape in a submenu reached from a command") << QStringList{"F10", "Left", "Left", "Left", "Escape"}
+                                                                << "" << "" << "";
+}
+
 void TestGui::menuBarKeys()
 {
+    QFETCH(QStringList, keys);
+    QFETCH(QString, open);
+    QFETCH(QString, current);
+    QFETCH(QString, clicked);
+    TProbeForm form;
+    form.Show();
+    form.Handle()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.Handle()));
+    QWidget* client = form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
+    QWidget* bar = form.Handle()->findChild<QWidget*>(QStringLiteral("MenuBar"));
+    QCOMPARE(QApplication::focusWidget(), client);
+    // Offscreen, the activation stays with a submenu that has closed, where a window system
+    // gives it back to the window.
+    const auto activate = [&] {
+        QApplication::processEvents();
+        if (QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
+            QApplication::activeWindow() == form.Handle())
+            return true;
+        form.Handle()->activateWindow();
+        return QTest::qWaitForWindowActive(form.Handle());
+    };
+    for (const QString& key : keys) {
+        // Where a window system sends the key: to the open submenu, or to the focused widget.
+        QVERIFY(activate());
+        QWidget* target = QApplication::activePopupWidget();
+        QTest::keyClick(target ? target : QApplication::focusWidget(), QKeySequence(key)[0].key());
+    }
+    QVERIFY(activate());
+    QString shown;
+    for (const char* name : {"NFile", "NStyle"})
+        if (form.Component<TMenuItem>(name)->Action()->menu()->isVisible())
+            shown = name;
+    QCOMPARE(shown, open);
+    QAction* active = QApplication::activePopupWidget() ? static_cast<QMenu*>(QApplication::activePopupWidget())->activeAction()
+                                                        : nullptr;
+    if (!open.isEmpty()) {
+        QCOMPARE(form.Component<TMenuItem>(current.toStdString())->Action(), active);
+        QCOMPARE(form.Component<TMenuItem>(open.toStdString())->Action()->menu()->windowHandle()->transientParent(),
+                 form.Handle()->windowHandle());
+        QApplication::activePopupWidget()->hide();
+    } else if (!current.isEmpty()) {
+        // The bar holds the keys.
+        QCOMPARE(QApplication::focusWidget(), bar);
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(bar)->child(
+            static_cast<int>(bar->actions().indexOf(form.Component<TMenuItem>(current.toStdString())->Action())));
+        QVERIFY(item->state().focused);
+    } else {
+        // The keys are back with the client area.
+        QCOMPARE(QApplication::focusWidget(), client);
+    }
+    QCOMPARE(form.Clicks, clicked.isEmpty() ? 0 : 1);
+    if (!clicked.isEmpty())
+        QCOMPARE(form.Clicked, form.Component<TMenuItem>(clicked.toStdString()));
+    // None of these keys reached the form's own handler but F10 itself.
+    QCOMPARE(form.Keys.size(), std::size_t(1));
+}
+
+void TestGui::keyDown_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("shift");
+    const int none = Qt::NoModifier;
+    QTest::newRow("Left") << int(Qt::Key_Left) << none << int(vkLeft) << 0;
+    QTest::newRow("Up") << int(Qt::Key_Up) << none << int(vkUp) << 0;
+    QTest::newRow("Right") << int(Qt::Key_Right) << none << int(vkRight) << 0;
+    QTest::newRow("Down") << int(Qt::Key_Down) << none << int(vkDown) << 0;
+    QTest::newRow("Space") << int(Qt::Key_Space) << none << int(vkSpace) << 0;
+    QTest::newRow("Return") << int(Qt::Key_Return) << none << int(vkReturn) << 0;
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << int(vkReturn) << 0;
+    QTest::newRow("a letter") << int(Qt::Key_Q) << none << int('Q') << 0;
+    QTest::newRow("a digit with Shift") << int(Qt::Key_7) << int(Qt::ShiftModifier) << int('7') << int(ssShift);
+    QTest::newRow("Ctrl+Alt+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier | Qt::AltModifier) << int(vkHome)
+                                   << int(ssCtrl | ssAlt);
+    QTest::newRow("F12") << int(Qt::Key_F12) << none << int(vkF1 + 11) << 0;
+    QTest::newRow("a key the library does not pass on") << int(Qt::Key_VolumeUp) << none << 0 << 0;
+}
+
+void TestGui::keyDown()
+{
+    QFETCH(int, qtKey);
+    QFETCH(int, modifiers);
+    QFETCH(int, key);
+    QFETCH(int, shift);
     TProbeForm form;
     form.Show();
     QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
-    QMenu* game = form.Component<TMenuItem>("NFile")->Action()->menu();
-    QMenu* styles = form.Component<TMenuItem>("NStyle")->Action()->menu();
-
-    // F10 opens the first submenu; Left and Right go round the bar's submenus, past commands.
-    QTest::keyClick(form.Handle(), Qt::Key_F10);
-    QTRY_VERIFY(game->isVisible());
-    QCOMPARE(game->windowHandle()->transientParent(), form.Handle()->windowHandle());
-    QCOMPARE(game->activeAction(), form.Component<TMenuItem>("NOpen")->Action());
-    QTest::keyClick(game, Qt::Key_Right);
-    QTRY_VERIFY(styles->isVisible());
-    QVERIFY(!game->isVisible());
-    QTest::keyClick(styles, Qt::Key_Right);
-    QTRY_VERIFY(game->isVisible());
-    QTest::keyClick(game, Qt::Key_Left);
-    QTRY_VERIFY(styles->isVisible());
-    QTest::keyClick(styles, Qt::Key_Return);
-    QTRY_COMPARE(form.Clicks, 1);
-    QCOMPARE(form.Clicked, form.Component<TMenuItem>("NPlain"));
+    QWidget* client = form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
+    QTest::keyClick(client, Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+    if (key == 0) {
+        QVERIFY(form.Keys.empty());
+        return;
+    }
+    QCOMPARE(form.Keys.size(), std::size_t(1));
+    QCOMPARE(int(form.Keys[0].first), key);
+    QCOMPARE(int(form.Keys[0].second), shift);
 }
 
 class TMainProbe : public TProbeForm {
@@ -537,8 +648,14 @@ void TestGui::accessibleGrid()
             throw std::runtime_error("no name");
         return std::to_string(col) + "," + std::to_string(row);
     };
+    form.OnCellDescription = [throws](TObject*, int col, int row) -> std::string {
+        if (throws)
+            throw std::runtime_error("no description");
+        return "about " + std::to_string(col) + "," + std::to_string(row);
+    };
     form.Show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.Handle()));
+    form.Handle()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.Handle()));
     QWidget* client = form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
     QAccessibleInterface* area = QAccessible::queryAccessibleInterface(client);
     if (pitch == 0) {
@@ -556,6 +673,20 @@ void TestGui::accessibleGrid()
     const int col = columns - 1, row = rows - 1;
     QAccessibleInterface* cell = area->tableInterface()->cellAt(row, col);
     QCOMPARE(cell->text(QAccessible::Name), throws ? QString() : QStringLiteral("%1,%2").arg(col).arg(row));
+    QCOMPARE(cell->text(QAccessible::Description), throws ? QString() : QStringLiteral("about %1,%2").arg(col).arg(row));
+    // The focused cell is the one set; the table round it can take the focus, but does not
+    // say it has it. A cell off the grid leaves none focused.
+    QVERIFY(area->state().focusable && !area->state().focused);
+    QVERIFY(!cell->state().focused);
+    form.SetFocusedCell(col, row);
+    QVERIFY(cell->state().focusable && cell->state().focused);
+    QVERIFY(!area->tableInterface()->cellAt(0, 0)->state().focused);
+    form.SetFocusedCell(columns, 0);
+    for (int i = 0; i < area->childCount(); ++i)
+        QVERIFY(!area->child(i)->state().focused);
+    form.SetFocusedCell(col, row);
+    client->clearFocus();
+    QVERIFY(!cell->state().focused);
     QCOMPARE(cell->rect(), QRect(client->mapToGlobal(QPoint(col * pitch, row * pitch)), QSize(size, size)));
     cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(form.Presses, 0);

@@ -53,10 +53,14 @@ inline void PressThroughWindow(QPoint at)
     QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(ClientArea()->mapToGlobal(at)));
 }
 
-// Puts a known board in play, as if dealt, and shows it.
+// Puts a known board in play, as if dealt, and shows it; the cursor on the hole, unseen.
 inline void SetGame(const std::string& rows, int moves = 0)
 {
     Game = GameFrom(rows, moves);
+    Cursor = {Game.HoleCol, Game.HoleRow};
+    CursorShown = false;
+    CursorSlid = false;
+    Form1->SetFocusedCell(Cursor.Col, Cursor.Row);
     Form1->GameMoves->SetCaption(MovesCaption(moves));
     Form1->Invalidate();
     QApplication::processEvents();

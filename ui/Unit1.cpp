@@ -1,4 +1,4 @@
-// The game's main window: deal, drawing, play by mouse and the menu commands.
+// The game's main window: deal, drawing, play by mouse and keyboard, and the menu commands.
 #include "ui/Unit1.h"
 
 #include "gui/dialogs.h"
@@ -7,6 +7,9 @@
 TForm1* Form1 = nullptr;
 TGame Game;
 int TileStyle = 0;
+TCell Cursor;
+bool CursorShown = false;
+bool CursorSlid = false;
 
 const std::string CreditsText =
     "Основано на классической головоломке «Пятнадцать» Нойса Чепмена (1874).\n"
@@ -21,6 +24,7 @@ const TMethodTable PublishedMethods = {
     {"FormShow", &TForm1::FormShow},
     {"FormPaint", &TForm1::FormPaint},
     {"FormMouseDown", &TForm1::FormMouseDown},
+    {"FormKeyDown", &TForm1::FormKeyDown},
     {"NNewGameClick", &TForm1::NNewGameClick},
     {"NEscapeClick", &TForm1::NEscapeClick},
     {"NTarmikClick", &TForm1::NTarmikClick},
@@ -63,6 +67,10 @@ TForm1::TForm1(TComponent* Owner)
         const int value = Game.Board[row * BoardSide + col];
         return value == HoleValue ? std::string("пусто") : IntToStr(value);
     };
+    // Read with the cell the keyboard is on: after a slide, the count it made.
+    OnCellDescription = [](TObject*, int col, int row) {
+        return CursorSlid && Cursor == TCell{col, row} ? MovesCaption(Game.MoveCount) : std::string();
+    };
 }
 
 void TForm1::FormShow(TObject*)
@@ -76,9 +84,12 @@ void TForm1::StartNewGame()
     SetClientHeight(BoardSide * CellPitch);
     ResetBoard(Game);
     ShuffleBoard(Game);
+    Cursor = {Game.HoleCol, Game.HoleRow};
+    CursorSlid = false;
     DrawBoard();
     Game.MoveCount = 0;
     GameMoves->SetCaption(MovesCaption(0));
+    SetFocusedCell(Cursor.Col, Cursor.Row);
 }
 
 void TForm1::DrawBoard()
@@ -91,6 +102,14 @@ void TForm1::DrawBoard()
             // Each cell is 49 pixels square; the 50th column and row stay in the window colour.
             Canvas->Brush.Color = value == HoleValue ? clBtnHighlight : TileColors[TileStyle - 1];
             Canvas->Rectangle(x, y, x + 49, y + 49);
+            if (CursorShown && Cursor == TCell{col, row}) {
+                // A black, white and black ring inside the cell, seen on every fill.
+                const TColor fill = Canvas->Brush.Color;
+                Canvas->Brush.Color = clWhite;
+                Canvas->Rectangle(x + 3, y + 3, x + 46, y + 46);
+                Canvas->Brush.Color = fill;
+                Canvas->Rectangle(x + 5, y + 5, x + 44, y + 44);
+            }
             if (value != HoleValue)
                 Canvas->TextOut(x + 15, y + 10, IntToStr(value));
         }
@@ -104,23 +123,71 @@ void TForm1::FormPaint(TObject*)
 
 void TForm1::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y)
 {
-    if (Button != mbLeft)
+    // The mouse takes over: the cursor goes out of sight, and onto the cell a left press is on.
+    const bool wasShown = CursorShown;
+    CursorShown = false;
+    if (Button == mbLeft) {
+        Cursor = {X / CellPitch, Y / CellPitch};
+        CursorSlid = false;
+        if (SlideTile())
+            return;
+    }
+    if (wasShown)
+        DrawBoard();
+    if (Button == mbLeft)
+        SetFocusedCell(Cursor.Col, Cursor.Row);
+}
+
+void TForm1::FormKeyDown(TObject*, TKey Key, TShiftState Shift)
+{
+    if (Shift & (ssAlt | ssCtrl))
         return;
-    if (!MoveTile(Game, X / CellPitch, Y / CellPitch))
+    int dCol = 0, dRow = 0;
+    switch (Key) {
+    case vkLeft: dCol = -1; break;
+    case vkRight: dCol = 1; break;
+    case vkUp: dRow = -1; break;
+    case vkDown: dRow = 1; break;
+    case vkSpace:
+    case vkReturn: {
+        const bool wasShown = CursorShown;
+        CursorShown = true;
+        if (!SlideTile() && !wasShown)
+            DrawBoard();
         return;
-    GameMoves->SetCaption(MovesCaption(Game.MoveCount));
+    }
+    default: return;
+    }
+    CursorShown = true;
+    Cursor = CellBeside(Cursor, dCol, dRow);
+    CursorSlid = false;
     DrawBoard();
+    SetFocusedCell(Cursor.Col, Cursor.Row);
+}
+
+bool TForm1::SlideTile()
+{
+    const TCell hole{Game.HoleCol, Game.HoleRow};
+    if (!MoveTile(Game, Cursor.Col, Cursor.Row))
+        return false;
+    GameMoves->SetCaption(MovesCaption(Game.MoveCount));
+    // The cursor follows its tile into the hole; the cell is told once it is drawn.
+    Cursor = hole;
+    CursorSlid = true;
+    DrawBoard();
+    SetFocusedCell(Cursor.Col, Cursor.Row);
     if (!IsBoardSolved(Game))
-        return;
+        return true;
     DrawBoard();
     const std::string question =
         "\tЦель достигнута !!!\nВы сделали " + IntToStr(Game.MoveCount) + " ходов. Сыграем ещё раз ?";
     if (MessageDlg(question, mtConfirmation, mbYes | mbNo, 0) == mrNo) {
         Close();
-        return;
+        return true;
     }
     StartNewGame();
     DrawBoard();
+    return true;
 }
 
 void TForm1::NNewGameClick(TObject*)

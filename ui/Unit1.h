@@ -1,4 +1,4 @@
-// The game's main window: deal, drawing, play by mouse and the menu commands.
+// The game's main window: deal, drawing, play by mouse and keyboard, and the menu commands.
 #pragma once
 
 #include "board/board.h"
@@ -27,6 +27,7 @@ public:
     void FormShow(TObject* Sender);
     void FormPaint(TObject* Sender);
     void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void FormKeyDown(TObject* Sender, TKey Key, TShiftState Shift);
     void NNewGameClick(TObject* Sender);
     void NEscapeClick(TObject* Sender);
     void NTarmikClick(TObject* Sender);
@@ -36,6 +37,11 @@ public:
 
     void StartNewGame();
     void DrawBoard();
+
+private:
+    // A left click's move on the cursor's cell, from the mouse or the keyboard alike; false
+    // when no tile moved.
+    bool SlideTile();
 };
 
 std::string MovesCaption(int moves);
@@ -44,4 +50,9 @@ extern TForm1* Form1;
 // The one game of the process and the tile colour style, 1 to 3.
 extern TGame Game;
 extern int TileStyle;
+// The keyboard's cell; drawn only once the keyboard has been used on the board, until the
+// next mouse press there. CursorSlid: it came there with the tile it follows.
+extern TCell Cursor;
+extern bool CursorShown;
+extern bool CursorSlid;
 extern const std::string CreditsText;

@@ -12,7 +12,7 @@ sys.dont_write_bytecode = True
 # The names other suites take from here live in screen.py, beside this file.
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402,F401
-    AMBER, BLACK, BLUE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
+    AMBER, BLACK, BLUE, CELL, WHITE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
     ON_DISPLAY, clean_env, freeze_clock, note, private_display, run_session, runs, wait_exit, wait_for)
 
 SCREEN = (640, 480)
@@ -369,6 +369,96 @@ def scenario_game(session):
         note("Enter (Yes) deals a new game and the program goes on")
 
 
+def arrows(start, end):
+    """The arrow keys that take the cursor from start to end, across and then down or up."""
+    (col, row), (to_col, to_row) = start, end
+    keys = ["Right" if to_col > col else "Left"] * abs(to_col - col)
+    return keys + ["Down" if to_row > row else "Up"] * abs(to_row - row)
+
+
+def scenario_keys(session):
+    """A whole game by the keyboard alone, as a player without a mouse plays it."""
+    session.start_game()
+    game = Game(session)
+    # Without a window manager nobody gives the window the keyboard; the test does.
+    session.xdotool("windowfocus", "--sync", game.find_window())
+    session.park_mouse()
+    shot, lay = game.learn_deal()
+    # The inside of each cell, within the cursor's ring, to know a tile under it.
+    inner = {v: shot.region(*(p + 6 for p in game.cell_origin(lay, i % SIDE, i // SIDE)), CELL - 12, CELL - 12)
+             for i, v in enumerate(game.board)}
+
+    def ring_at(shot, lay, col, row):
+        x, y = game.cell_origin(lay, col, row)
+        return all(shot.rgb(x + 3, y + t) == BLACK and shot.rgb(x + 4, y + t) == WHITE and
+                   shot.rgb(x + 5, y + t) == BLACK and shot.rgb(x + t, y + 3) == BLACK and
+                   shot.rgb(x + t, y + 4) == WHITE and shot.rgb(x + t, y + 5) == BLACK for t in (8, 24, 40))
+
+    def shows(shot, lay, cursor):
+        """The expected board with the cursor's ring on its cell and nowhere else."""
+        for i, value in enumerate(game.board):
+            col, row = i % SIDE, i // SIDE
+            if (col, row) != cursor:
+                if game.cell_image(shot, lay, col, row) != game.templates[value]:
+                    return False
+            elif not ring_at(shot, lay, col, row) or \
+                    shot.region(*(p + 6 for p in game.cell_origin(lay, col, row)), CELL - 12, CELL - 12) != inner[value]:
+                return False
+        return True
+
+    def see(what, cursor, bar=None):
+        """Waits for the board with the cursor and the counter as bar, or a count not seen before."""
+        known = bar is not None or game.moves < len(game.bars)
+        want = bar if bar is not None else game.bars[game.moves] if known else None
+
+        def seen():
+            shot, lay = session.shot(), game.layout()
+            now = game.bar_image(shot, lay)
+            fits = now == want if known else now not in game.bars
+            return fits and shows(shot, lay, cursor) and now
+        now = wait_for(what, seen)
+        if not known:
+            game.bars.append(now)
+
+    cursor = game.hole()
+    session.xdotool("key", "Up", "Down")
+    see("the cursor drawn on the hole after Up and Down", cursor, bar=game.bars[0])
+    note(f"arrows show the cursor, a ring inside the hole at {cursor}; the counter stays at 0")
+    for i, (col, row) in enumerate(game.solution):
+        keys = arrows(cursor, (col, row))
+        # The cursor follows its tile into the hole.
+        cursor = game.hole()
+        game.slide(col, row)
+        session.xdotool("key", *keys, "space" if i % 2 else "Return")
+        if i + 1 < len(game.solution):
+            see(f"move {game.moves} by {' '.join(keys)} and Space or Return, the cursor on the tile", cursor)
+    game.check_solved()
+    dialog = confirm_window(session)
+    move_off_board(session, dialog)
+    see("the solved board behind the question, with the cursor on the last tile and the final count", cursor)
+    note(f"the whole game played by the keyboard alone: {game.moves} moves, each with its count, the cursor"
+         " following each tile; the last one asks the question")
+
+    session.xdotool("windowfocus", "--sync", dialog)
+    session.xdotool("key", "Return")
+    wait_for("the question to close", lambda: dialog not in session.visible("--name", "^Confirm$"))
+    session.xdotool("windowfocus", "--sync", game.window)
+    game.redeal()
+    see("a new deal with the counter at 0 and the cursor on its hole", game.hole(), bar=game.bars[0])
+    note("Return (Yes) deals again, with the cursor on the new hole")
+
+    # A mouse press takes the cursor out of sight: the board is drawn as before the keyboard.
+    hole_col, hole_row = game.hole()
+    far = (hole_col + 2) % SIDE, hole_row
+    game.press_cell(*far)
+    session.park_mouse()
+    game.wait_board("the board without the cursor after a press that moves nothing", bar=game.bars[0])
+    note("a mouse press hides the cursor, and the board looks as it did before the keyboard was used")
+
+    session.xdotool("key", "F10", "Down", "Return")
+    wait_exit(session.app, "F10, Down and Return on Игра > Выход")
+
+
 def scenario_close(session):
     session.start_game()
     game = Game(session)
@@ -515,6 +605,7 @@ def screenshot(session, out):
 SCENARIOS = {
     "window": (scenario_window, SCREEN, False),
     "game": (scenario_game, SCREEN, False),
+    "keys": (scenario_keys, SCREEN, False),
     "close": (scenario_close, SCREEN, False),
     "quick": (scenario_quick, SCREEN, False),
     "long": (scenario_long, SCREEN, False),

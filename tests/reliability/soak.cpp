@@ -1,4 +1,4 @@
-// Soak test: many random presses, menu commands and accessible actions on the real window, checking the game after each one.
+// Soak test: many random presses, keys, menu commands and accessible actions on the real window, checking the game after each one.
 #include "tests/boardfixture.h"
 #include "ui/Unit1.h"
 
@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -78,6 +79,9 @@ private:
     void AnswerModal();
     void Press();
     void ModelPress(const QPoint& pos, Qt::MouseButton button);
+    void Key();
+    void ModelKey(int key, Qt::KeyboardModifiers modifiers);
+    void ModelSlide(int col, int row);
     void Command();
     void RunCommand(QAction* action, const std::function<void()>& fire);
     void AccessibleAction();
@@ -102,8 +106,10 @@ private:
     long FExpected = 0;
     long FQuestions = 0;
 
-    // The game as the presses so far should have left it.
+    // The game as the presses so far should have left it, with the keyboard's cursor.
     TGame FModel;
+    TCell FCursor;
+    bool FCursorShown = false;
     long FNoAnswers = 0;
     QString FFault;
 };
@@ -152,7 +158,47 @@ bool SoakTest::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         ModelPress(mouse->position().toPoint(), mouse->button());
     }
+    if (watched == FClient && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        ModelKey(key->key(), key->modifiers());
+    }
     return false;
+}
+
+// The tile at (col, row) slides if it is beside the hole, and takes the cursor with it.
+void SoakTest::ModelSlide(int col, int row)
+{
+    if (std::abs(col - FModel.HoleCol) + std::abs(row - FModel.HoleRow) != 1)
+        return;
+    FModel.Board[FModel.HoleRow * BoardSide + FModel.HoleCol] = FModel.Board[row * BoardSide + col];
+    FModel.Board[row * BoardSide + col] = HoleValue;
+    FCursor = {FModel.HoleCol, FModel.HoleRow};
+    FModel.HoleCol = static_cast<std::uint8_t>(col);
+    FModel.HoleRow = static_cast<std::uint8_t>(row);
+    ++FModel.MoveCount;
+    if (IsBoardSolved(FModel))
+        ++FExpected;
+}
+
+// Arrows move the cursor within the board, Space and Return play the cell it is on; with Ctrl
+// or Alt, and for other keys, nothing happens.
+void SoakTest::ModelKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (FPending)
+        Resync("a key after the question");
+    if (!FFault.isEmpty() || (modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+        return;
+    switch (key) {
+    case Qt::Key_Left: FCursor = CellBeside(FCursor, -1, 0); break;
+    case Qt::Key_Right: FCursor = CellBeside(FCursor, 1, 0); break;
+    case Qt::Key_Up: FCursor = CellBeside(FCursor, 0, -1); break;
+    case Qt::Key_Down: FCursor = CellBeside(FCursor, 0, 1); break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: ModelSlide(FCursor.Col, FCursor.Row); break;
+    default: return;
+    }
+    FCursorShown = true;
 }
 
 void SoakTest::ModelPress(const QPoint& pos, Qt::MouseButton button)
@@ -160,18 +206,11 @@ void SoakTest::ModelPress(const QPoint& pos, Qt::MouseButton button)
     // The press before this one may have ended a game within the same click.
     if (FPending)
         Resync("a press after the question");
+    // Any press hides the cursor; a left one takes it to the pressed cell.
+    FCursorShown = false;
     if (button == Qt::LeftButton && FFault.isEmpty()) {
-        const int col = pos.x() / CellPitch;
-        const int row = pos.y() / CellPitch;
-        if (std::abs(col - FModel.HoleCol) + std::abs(row - FModel.HoleRow) == 1) {
-            FModel.Board[FModel.HoleRow * BoardSide + FModel.HoleCol] = FModel.Board[row * BoardSide + col];
-            FModel.Board[row * BoardSide + col] = HoleValue;
-            FModel.HoleCol = static_cast<std::uint8_t>(col);
-            FModel.HoleRow = static_cast<std::uint8_t>(row);
-            ++FModel.MoveCount;
-            if (IsBoardSolved(FModel))
-                ++FExpected;
-        }
+        FCursor = {pos.x() / CellPitch, pos.y() / CellPitch};
+        ModelSlide(FCursor.Col, FCursor.Row);
     }
 }
 
@@ -195,6 +234,8 @@ void SoakTest::Resync(const char* what)
     if (!Form1->Handle()->isVisible())
         FFault = QString::fromUtf8(what) + ": the window closed after Yes";
     FModel.MoveCount = 0;
+    // Every deal puts the cursor on its hole.
+    FCursor = {Game.HoleCol, Game.HoleRow};
     Check(what);
     FModel = Game;
 }
@@ -233,11 +274,15 @@ void SoakTest::AnswerModal()
 // by a seeded one of the same kind.
 void SoakTest::AdoptDeal(const char* what)
 {
+    FCursor = {Game.HoleCol, Game.HoleRow};
     Check(what);
     if (!FFault.isEmpty())
         return;
     Game = SeededDeal(FRandom()).Game;
     FModel = Game;
+    // The cursor starts on the hole of this deal too.
+    Cursor = FCursor = {Game.HoleCol, Game.HoleRow};
+    Form1->SetFocusedCell(Cursor.Col, Cursor.Row);
     Form1->Invalidate();
 }
 
@@ -302,6 +347,22 @@ void SoakTest::Press()
         QTest::mouseDClick(FClient, button, keys, second);
         QTest::mouseRelease(FClient, button, keys, second);
     }
+}
+
+void SoakTest::Key()
+{
+    static constexpr Qt::Key Keys[] = {Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,  Qt::Key_Down, Qt::Key_Left,
+                                       Qt::Key_Right,  Qt::Key_Up,    Qt::Key_Down, Qt::Key_Space, Qt::Key_Return,
+                                       Qt::Key_Enter,  Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Home,  Qt::Key_A};
+    static constexpr Qt::KeyboardModifier Modifiers[] = {Qt::NoModifier, Qt::NoModifier, Qt::NoModifier,
+                                                         Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier};
+    // Toward the hole's neighbours half the time, so that slides are many.
+    Qt::Key key = Keys[FRandom() % std::size(Keys)];
+    if (FRandom() % 2 && std::abs(FCursor.Col - FModel.HoleCol) + std::abs(FCursor.Row - FModel.HoleRow) == 1)
+        key = FRandom() % 2 ? Qt::Key_Space : Qt::Key_Return;
+    const Qt::KeyboardModifier modifiers = Modifiers[FRandom() % std::size(Modifiers)];
+    FLast = QStringLiteral("key %1, modifiers %2").arg(QKeySequence(key).toString()).arg(int(modifiers), 0, 16);
+    QTest::keyClick(FClient, key, modifiers);
 }
 
 void SoakTest::Command()
@@ -403,6 +464,12 @@ void SoakTest::Check(const char* what)
         return fail(QStringLiteral("moves caption \"%1\" for count %2").arg(QString::fromStdString(caption)).arg(Game.MoveCount));
     if (FClient->size() != QSize(BoardSide * CellPitch, BoardSide * CellPitch))
         return fail(QStringLiteral("client area %1 x %2").arg(FClient->width()).arg(FClient->height()));
+    if (Cursor != FCursor || CursorShown != FCursorShown)
+        return fail(QStringLiteral("cursor at (%1, %2) %3, expected (%4, %5) %6")
+                        .arg(Cursor.Col).arg(Cursor.Row).arg(CursorShown ? "shown" : "hidden")
+                        .arg(FCursor.Col).arg(FCursor.Row).arg(FCursorShown ? "shown" : "hidden"));
+    if (Form1->FocusedCol() != Cursor.Col || Form1->FocusedRow() != Cursor.Row)
+        return fail(QStringLiteral("focused cell (%1, %2) away from the cursor").arg(Form1->FocusedCol()).arg(Form1->FocusedRow()));
 }
 
 // One random event and the checks after it; false once the run must stop.
@@ -418,6 +485,8 @@ bool SoakTest::Step()
         Command();
     else if (kind == 1)
         AccessibleAction();
+    else if (kind < 8)
+        Key();
     else
         Press();
     FEventDone = true;

@@ -1,0 +1,250 @@
+// Playing by keyboard: the cursor's moves, the slides, where it is drawn, and mouse play unchanged.
+#include "tests/windowfixture.h"
+
+#include <QKeySequence>
+
+namespace {
+
+// Keys as written in the tables: "Left Left Space", "Ctrl+Right".
+void Keys(const QString& keys)
+{
+    for (const QString& key : keys.split(' ', Qt::SkipEmptyParts)) {
+        const QKeyCombination combination = QKeySequence(key)[0];
+        QTest::keyClick(ClientArea(), combination.key(), combination.keyboardModifiers());
+    }
+}
+
+// The cursor's ring inside the cell at (col, row): black, white and black, 3 to 5 pixels in.
+bool RingAt(const QImage& picture, int col, int row)
+{
+    const int x = col * CellPitch, y = row * CellPitch;
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    for (int t : {8, 24, 40})
+        for (const QPoint& at : {QPoint(x + 3, y + t), QPoint(x + t, y + 3), QPoint(x + 45, y + t), QPoint(x + t, y + 45)})
+            if (picture.pixel(at) != black)
+                return false;
+    for (int t : {8, 24, 40})
+        for (const QPoint& at : {QPoint(x + 4, y + t), QPoint(x + t, y + 4), QPoint(x + 44, y + t), QPoint(x + t, y + 44)})
+            if (picture.pixel(at) != white)
+                return false;
+    for (int t : {8, 24, 40})
+        for (const QPoint& at : {QPoint(x + 5, y + t), QPoint(x + t, y + 5), QPoint(x + 43, y + t), QPoint(x + t, y + 43)})
+            if (picture.pixel(at) != black)
+                return false;
+    return true;
+}
+
+// The first pixel where two pictures differ outside the cell at (col, row), or none.
+QString DifferenceOutside(const QImage& a, const QImage& b, int col, int row)
+{
+    const QRect cell(col * CellPitch, row * CellPitch, CellPitch, CellPitch);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!cell.contains(x, y) && a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("%1,%2").arg(x).arg(y);
+    return {};
+}
+
+}  // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void cursorRules_data();
+    void cursorRules();
+    void cursorOnTheHoleAtEveryDeal_data();
+    void cursorOnTheHoleAtEveryDeal();
+    void keyboardGameToTheQuestion();
+    void cursorDrawn_data();
+    void cursorDrawn();
+    void mousePlayPixelIdentical_data();
+    void mousePlayPixelIdentical();
+};
+
+void TestKeyboard::init()
+{
+    CreateGameWindow();
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+}
+
+void TestKeyboard::cleanup()
+{
+    delete Form1;
+    Form1 = nullptr;
+}
+
+void TestKeyboard::cursorRules_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("moves");
+    const QString middle = "1234/5.67/89ab/cdef";
+    // The cursor starts on the hole.
+    QTest::newRow("one step each way") << middle << "Right" << QPoint(2, 1) << middle << 0;
+    QTest::newRow("up and down") << middle << "Up Down Down" << QPoint(1, 2) << middle << 0;
+    QTest::newRow("stays at the left edge") << "1234/.567/89ab/cdef" << "Left Left" << QPoint(0, 1) << "1234/.567/89ab/cdef" << 0;
+    QTest::newRow("stays at the top edge") << "1.23/4567/89ab/cdef" << "Up" << QPoint(1, 0) << "1.23/4567/89ab/cdef" << 0;
+    QTest::newRow("stays at the right edge") << "1234/567./89ab/cdef" << "Right Right" << QPoint(3, 1) << "1234/567./89ab/cdef" << 0;
+    QTest::newRow("stays at the bottom edge") << "1234/5678/9abc/d.ef" << "Down" << QPoint(1, 3) << "1234/5678/9abc/d.ef" << 0;
+    QTest::newRow("into the top-left corner") << middle << "Up Left Up Left" << QPoint(0, 0) << middle << 0;
+    QTest::newRow("into the bottom-right corner") << middle << "Down Right Down Right Down Right Right" << QPoint(3, 3) << middle << 0;
+    // Space and Return slide the tile the cursor is on, which takes the cursor with it.
+    QTest::newRow("Space on the left neighbour") << middle << "Left Space" << QPoint(1, 1) << "1234/.567/89ab/cdef" << 1;
+    QTest::newRow("Return on the upper neighbour") << middle << "Up Return" << QPoint(1, 1) << "1.34/5267/89ab/cdef" << 1;
+    QTest::newRow("Enter on the right neighbour") << middle << "Right Enter" << QPoint(1, 1) << "1234/56.7/89ab/cdef" << 1;
+    QTest::newRow("Space on the lower neighbour") << middle << "Down Space" << QPoint(1, 1) << "1234/5967/8.ab/cdef" << 1;
+    QTest::newRow("Space twice slides the tile back") << middle << "Left Space Space" << QPoint(0, 1) << middle << 2;
+    QTest::newRow("two tiles in turn") << middle << "Left Space Left Down Space" << QPoint(0, 1) << "1234/8567/.9ab/cdef" << 2;
+    QTest::newRow("Space on the hole") << middle << "Space Return" << QPoint(1, 1) << middle << 0;
+    QTest::newRow("Space on a diagonal neighbour") << middle << "Up Left Space" << QPoint(0, 0) << middle << 0;
+    QTest::newRow("Return two away in the row") << middle << "Right Right Return" << QPoint(3, 1) << middle << 0;
+    QTest::newRow("arrows with Ctrl or Alt do nothing") << middle << "Ctrl+Left Alt+Up" << QPoint(1, 1) << middle << 0;
+    QTest::newRow("Space with Ctrl does nothing") << middle << "Left Ctrl+Space" << QPoint(0, 1) << middle << 0;
+    QTest::newRow("other keys do nothing") << middle << "Left Tab A 5 Home Escape" << QPoint(0, 1) << middle << 0;
+}
+
+void TestKeyboard::cursorRules()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, keys);
+    QFETCH(QPoint, cursor);
+    QFETCH(QString, after);
+    QFETCH(int, moves);
+    SetGame(start.toStdString(), 4);
+    Keys(keys);
+    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), cursor);
+    QCOMPARE(QString::fromStdString(RowsOf(Game)), after);
+    QCOMPARE(Game.MoveCount, 4 + moves);
+    QCOMPARE(Form1->GameMoves->Caption(), MovesCaption(4 + moves));
+    // Whatever the board's own focus machinery holds is the cursor.
+    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), cursor);
+}
+
+void TestKeyboard::cursorOnTheHoleAtEveryDeal_data()
+{
+    QTest::addColumn<QString>("deal");
+    QTest::newRow("Новая игра") << "NNewGame";
+    QTest::newRow("Yes at the end") << "Yes";
+}
+
+void TestKeyboard::cursorOnTheHoleAtEveryDeal()
+{
+    QFETCH(QString, deal);
+    // Somewhere away from the hole first.
+    SetGame("1234/5678/9abc/de.f", 6);
+    Keys("Left Up Right");
+    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), QPoint(2, 2));
+    if (deal == "Yes") {
+        auto box = AnswerNextBox(ClickButton("&Yes"));
+        Keys("Down Right Space");
+        QVERIFY(box->shown);
+    } else {
+        MenuAction(deal.toLatin1())->trigger();
+    }
+    QCOMPARE(Game.MoveCount, 0);
+    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), QPoint(Game.HoleCol, Game.HoleRow));
+    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Game.HoleCol, Game.HoleRow));
+}
+
+void TestKeyboard::keyboardGameToTheQuestion()
+{
+    // Two moves from the solved board; the last Space asks the question, as the last click does.
+    SetGame("1234/5678/9abc/d.ef", 3);
+    std::shared_ptr<TBoxSeen> box;
+    QString captionWhileOpen;
+    std::string rowsWhileOpen;
+    Keys("Right Space");
+    QCOMPARE(Game.MoveCount, 4);
+    box = AnswerNextBox([&](QMessageBox* open) {
+        captionWhileOpen = QString::fromStdString(Form1->GameMoves->Caption());
+        rowsWhileOpen = RowsOf(Game);
+        ClickButton("&Yes")(open);
+    });
+    Keys("Right Right Return");
+    QVERIFY(box->shown);
+    QCOMPARE(box->text, QString("\tЦель достигнута !!!\nВы сделали 5 ходов. Сыграем ещё раз ?"));
+    QCOMPARE(captionWhileOpen, QString("Ходов: 5"));
+    QCOMPARE(rowsWhileOpen, std::string("1234/5678/9abc/def."));
+    QVERIFY(IsDealtBoard(Game));
+    QCOMPARE(Game.MoveCount, 0);
+}
+
+void TestKeyboard::cursorDrawn_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QPoint>("cell");
+    // On a tile with a one-digit and a two-digit number, and on the hole, in every style.
+    for (int style : {1, 2, 3}) {
+        const QByteArray name = QByteArray("style ") + QByteArray::number(style);
+        QTest::newRow(name + ", tile 5") << style << "Left" << QPoint(0, 1);
+        QTest::newRow(name + ", tile 15") << style << "Down Down Right Right" << QPoint(3, 3);
+        QTest::newRow(name + ", the hole") << style << "Up Down" << QPoint(1, 1);
+        QTest::newRow(name + ", at an edge") << style << "Up Up" << QPoint(1, 0);
+    }
+}
+
+void TestKeyboard::cursorDrawn()
+{
+    QFETCH(int, style);
+    QFETCH(QString, keys);
+    QFETCH(QPoint, cell);
+    TileStyle = style;
+    SetGame("1234/5.67/89ab/cdef");
+    const QImage hidden = ClientPicture();
+    Keys(keys);
+    const QImage shown = ClientPicture();
+    QVERIFY2(RingAt(shown, cell.x(), cell.y()), "no ring inside the cursor's cell");
+    QCOMPARE(DifferenceOutside(shown, hidden, cell.x(), cell.y()), QString());
+    // The cell's own outline and number stay.
+    const int x = cell.x() * CellPitch, y = cell.y() * CellPitch;
+    QCOMPARE(shown.pixel(x, y + 24), qRgb(0, 0, 0));
+    QCOMPARE(shown.pixel(x + 48, y + 24), qRgb(0, 0, 0));
+    QCOMPARE(shown.pixel(x + 49, y + 24), Rgb(clMenu));
+    // A repaint keeps it.
+    Form1->Invalidate();
+    QCOMPARE(ClientPicture(), shown);
+}
+
+void TestKeyboard::mousePlayPixelIdentical_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<Qt::MouseButton>("button");
+    // The board and the presses are the same with and without the keyboard first.
+    QTest::newRow("a press that moves") << "Right Right" << CellCentre(0, 1) << Qt::LeftButton;
+    QTest::newRow("a press that moves nothing") << "Down" << CellCentre(3, 3) << Qt::LeftButton;
+    QTest::newRow("a press on the cursor's tile") << "Left" << CellCentre(0, 1) << Qt::LeftButton;
+    QTest::newRow("a right press") << "Up" << CellCentre(1, 0) << Qt::RightButton;
+    QTest::newRow("a middle press") << "Left" << CellCentre(2, 2) << Qt::MiddleButton;
+    QTest::newRow("a slide by Space, then a press") << "Left Space" << CellCentre(2, 1) << Qt::LeftButton;
+}
+
+void TestKeyboard::mousePlayPixelIdentical()
+{
+    QFETCH(QString, keys);
+    QFETCH(QPoint, press);
+    QFETCH(Qt::MouseButton, button);
+    // First by the keyboard, then the mouse.
+    SetGame("1234/5.67/89ab/cdef", 2);
+    Keys(keys);
+    const std::string played = RowsOf(Game);
+    const int moves = Game.MoveCount;
+    Press(press, button);
+    const QImage afterKeys = ClientPicture();
+    const std::string rowsAfterKeys = RowsOf(Game);
+
+    // The same board by the mouse alone.
+    SetGame(played, moves);
+    Press(press, button);
+    QCOMPARE(RowsOf(Game), rowsAfterKeys);
+    QCOMPARE(ClientPicture(), afterKeys);
+}
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
