@@ -23,7 +23,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from e2e import Game, Session  # noqa: E402  (tests/e2e/e2e.py)
 from screen import (  # noqa: E402
-    ON_DISPLAY, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display, run_session,
+    HOLE, ON_DISPLAY, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display, run_session,
     wait_exit, wait_for)
 
 SCREEN = "640x480x24"
@@ -219,15 +219,34 @@ def spoken(log_path):
     return lines
 
 
+class Said(str):
+    """A whole utterance, such as a cell's name, which Orca may end with a full stop; a plain str is
+    looked for anywhere in what Orca said."""
+
+    def matches(self, line):
+        return line in (self, self + ".")
+
+    def __repr__(self):
+        return f"Said({str(self)!r})"
+
+
 def in_order(lines, wanted):
     """The index of the first of wanted that lines do not hold after the ones before it, or None."""
-    text = "\n".join(lines)
-    at = 0
+    line, at = 0, 0
     for i, part in enumerate(wanted):
-        found = text.find(part, at)
-        if found < 0:
+        while line < len(lines):
+            if isinstance(part, Said):
+                if at == 0 and part.matches(lines[line]):
+                    line, at = line + 1, 0
+                    break
+            else:
+                found = lines[line].find(part, at)
+                if found >= 0:
+                    at = found + len(part)
+                    break
+            line, at = line + 1, 0
+        else:
             return i
-        at = found + len(part)
     return None
 
 
@@ -376,7 +395,7 @@ class Listener:
         self.steps.append(step)
         return step
 
-    def wait_spoken(self, step, expect, timeout=SPEAK):
+    def wait_spoken(self, step, expect, timeout=SPEAK, quiet=True):
         """Waits until the speech server has had what Orca must say, in that order, and then nothing new."""
         def heard():
             self.alive()
@@ -387,20 +406,23 @@ class Listener:
         except Failure as error:
             raise Failure(f"{error}; the speech server had {self.speech.messages[step['first']:]}") from None
         quiet_since = time.monotonic()
-        while time.monotonic() - quiet_since < QUIET:
+        while quiet and time.monotonic() - quiet_since < QUIET:
             time.sleep(0.05)
             if self.speech.poll():
                 quiet_since = time.monotonic()
 
-    def hear(self, name, keys, expect, action=None, ends_game=False):
-        """One step: keys (or action) and what Orca must then say, in order."""
+    def hear(self, name, keys, expect, action=None, ends_game=False, quiet=True, never=(), shown=True):
+        """One step: keys (or action) and what Orca must then say, in order, and never say; unless
+        quiet is False, the step waits until Orca has no more to say. A step not shown is reported
+        only if it fails."""
         self.game_ends = self.game_ends or ends_game
         step = self.mark(name, expect)
+        step.update(never=list(never), shown=shown)
         if action:
             action()
         for key in keys:
             self.session.xdotool("key", key)
-        self.wait_spoken(step, expect)
+        self.wait_spoken(step, expect, quiet=quiet)
 
     def check_log(self):
         """What Orca itself logged it said, step by step, against what each step wants."""
@@ -411,10 +433,14 @@ class Listener:
             end = self.steps[i + 1]["at"] if i + 1 < len(self.steps) else float("inf")
             said = [text for at, text in lines if step["at"] <= at < end]
             missing = in_order(said, step["expect"])
-            print(f"heard at {step['name']!r}: {said}", flush=True)
+            if step.get("shown", True):
+                print(f"heard at {step['name']!r}: {said}", flush=True)
             if missing is not None:
                 faults.append(f"at {step['name']!r} Orca said {said}, without {step['expect'][missing]!r}"
                               f" after {step['expect'][:missing]}")
+            for part in step.get("never", ()):
+                if any(part in line for line in said):
+                    faults.append(f"at {step['name']!r} Orca said {said}, with {part!r}")
         check(not faults, "; ".join(faults))
         note(f"Orca's log has the {len(self.steps)} steps' speech in order")
 
@@ -435,7 +461,8 @@ def leave(listener):
 
 
 def scenario_menus(listener):
-    """What the program says today without a keyboard cursor: the title, the menus from F10, the credits."""
+    """The title and the cursor's row at start, both menus from F10 and the arrows, the credits box
+    opened by a click on ??? and closed by Return."""
     s = listener.session
     step = listener.mark("the game starts", [TITLE])
     listener.start_game()
@@ -457,7 +484,7 @@ def scenario_menus(listener):
 
 
 def scenario_question(listener):
-    """A whole game by mouse clicks, which Orca does not hear today, then the end-of-game question."""
+    """A whole game by mouse clicks, each move read with its count, then the end-of-game question."""
     s = listener.session
     step = listener.mark("the game starts", [TITLE])
     listener.start_game()
@@ -465,16 +492,133 @@ def scenario_question(listener):
     game.learn_deal()
     listener.wait_spoken(step, [TITLE])
     for col, row in game.solution[:-1]:
-        game.move(col, row)
+        # Each move waits for its count, or Orca falls behind a burst of clicks and reads it all
+        # late. The first click leaves the focus on the cell it was on, the hole's, and Orca reads
+        # nothing new there.
+        heard = [Said(count(game.moves + 1))] if game.moves else []
+        listener.hear(f"click {game.moves + 1}", [], heard, action=lambda: game.move(col, row), quiet=False,
+                      shown=False)
     moves = len(game.solution)
-    listener.hear("the solving click", [], ["Confirm", "Цель достигнута", f"Вы сделали {moves} ходов", "Yes"],
-                  action=lambda: game.move(*game.solution[-1], seen=False))
+    listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False))
     listener.hear("Return on Yes", ["Return"], [TITLE])
     game.new_deal()
     leave(listener)
 
 
-SCENARIOS = {"menus": scenario_menus, "question": scenario_question}
+class Board:
+    """The board and the keyboard's cursor as the test expects them, and what Orca reads of them."""
+
+    def __init__(self, dealt):
+        self.cells = list(dealt)
+        self.moves = 0
+        self.cursor = self.hole()
+
+    def hole(self):
+        i = self.cells.index(HOLE)
+        return i % SIDE, i // SIDE
+
+    def name(self, col, row):
+        value = self.cells[row * SIDE + col]
+        return "пусто" if value == HOLE else str(value)
+
+    def row(self, row=None):
+        """Orca reads a table cell it comes to in another row with that whole row."""
+        row = self.cursor[1] if row is None else row
+        return [Said(self.name(col, row)) for col in range(SIDE)]
+
+    def arrow(self, key):
+        """Moves the cursor as that arrow does, and gives what Orca then reads."""
+        col, row = self.cursor
+        d_col, d_row = ARROWS[key]
+        to = (min(max(col + d_col, 0), SIDE - 1), min(max(row + d_row, 0), SIDE - 1))
+        self.cursor = to
+        if to == (col, row):
+            return []
+        return self.row() if to[1] != row else [Said(self.name(*to))]
+
+    def slide(self):
+        """Space on the cursor's tile, beside the hole: the tile moves, the cursor follows it; what
+        Orca then reads, the new count last."""
+        col, row = self.cursor
+        hole = self.hole()
+        check(abs(col - hole[0]) + abs(row - hole[1]) == 1, f"test error: the cursor {self.cursor} is not beside the hole")
+        self.cells[hole[1] * SIDE + hole[0]], self.cells[row * SIDE + col] = self.cells[row * SIDE + col], HOLE
+        self.moves += 1
+        self.cursor = hole
+        read = self.row() if hole[1] != row else [Said(self.name(*hole))]
+        return read + [Said(count(self.moves))]
+
+    def keys_to(self, col, row):
+        """The arrows that would take the cursor to (col, row)."""
+        d_col, d_row = col - self.cursor[0], row - self.cursor[1]
+        return ["Left" if d_col < 0 else "Right"] * abs(d_col) + ["Up" if d_row < 0 else "Down"] * abs(d_row)
+
+
+ARROWS = {"Left": (-1, 0), "Right": (1, 0), "Up": (0, -1), "Down": (0, 1)}
+
+
+def count(moves):
+    return f"Ходов: {moves}"
+
+
+def question(moves):
+    return ["Confirm", "Цель достигнута", f"Вы сделали {moves} ходов", "Yes"]
+
+
+def scenario_keyboard(listener):
+    """A whole game by the keyboard alone, with what Orca must read at each kind of step."""
+    s = listener.session
+    step = listener.mark("the game starts", [TITLE])
+    listener.start_game()
+    game = Game(s)
+    game.learn_deal()
+    board = Board(game.dealt)
+    listener.wait_spoken(step, [TITLE, *board.row()])
+
+    # Round the board: in a row the new cell, into another row that row; at an edge nothing.
+    for key in ("Left", "Up", "Right", "Right", "Down", "Down"):
+        read = board.arrow(key)
+        listener.hear(f"{key} to {board.cursor}", [key], read)
+    tile = board.name(*board.cursor)
+    listener.hear(f"Space on {tile}", ["space"], board.slide())
+    read = board.arrow("Left")
+    listener.hear(f"Left to {board.cursor}", ["Left"], read)
+    listener.hear("Space away from the hole", ["space"], [], never=["Ходов"])
+
+    listener.hear("F10", ["F10"], [Said("Новая игра")])
+    listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
+    listener.hear("Escape", ["Escape"], board.row())
+
+    listener.hear("F10", ["F10"], [Said("Новая игра")])
+    listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
+    listener.hear("Left to ???", ["Left"], [Said("???")])
+    listener.hear("Return on ???", ["Return"], [TITLE, "Пятнадцать", "2007", "OK"])
+    listener.hear("Return on OK", ["Return"], board.row())
+
+    listener.hear("F10", ["F10"], [Said("Новая игра")])
+    board = Board(game.dealt)
+    listener.hear("Return on Новая игра", ["Return"], board.row())
+
+    # The game itself, each key waited for: a burst of keys outruns Orca, which then reads a cell it
+    # was on with what the cell tells after a later key.
+    for i, (col, row) in enumerate(game.solution):
+        for key in board.keys_to(col, row):
+            board.arrow(key)
+            listener.hear(f"move {board.moves + 1}: {key}", [key], [Said(board.name(*board.cursor))], quiet=False,
+                          shown=False)
+        tile = board.name(col, row)
+        board.slide()
+        if i + 1 < len(game.solution):
+            listener.hear(f"move {board.moves}: Space on {tile}", ["space"], [Said(tile), Said(count(board.moves))],
+                          quiet=False, shown=False)
+        else:
+            listener.hear("the solving move", ["space"], question(board.moves))
+    board = Board(game.dealt)
+    listener.hear("Return on Yes", ["Return"], board.row())
+    leave(listener)
+
+
+SCENARIOS = {"menus": scenario_menus, "question": scenario_question, "keyboard": scenario_keyboard}
 
 
 # ---- the run -----------------------------------------------------------------------------------
