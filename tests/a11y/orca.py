@@ -28,8 +28,8 @@ from screen import (  # noqa: E402
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
-# What Orca adds of its own ("frame", "push button", rows and columns) is in its English wording,
-# under the tests' C.UTF-8 locale.
+# What Orca adds of its own ("frame", "push button", "table with 4 rows 4 columns") is in its
+# English wording, under the tests' C.UTF-8 locale.
 # Orca refuses to start beside another Orca of its uid, so as root each run lends Orca, and the
 # session it reads, a uid of its own from here.
 UIDS = range(62000, 65000)
@@ -106,17 +106,19 @@ class Run:
             self.uid, self.lock = throwaway_uid()
             self.gid = self.uid
         os.chmod(folder, 0o755)
+        self.app, self.base_env = None, dict(os.environ)
         self.home = self.own_folder("home")
         self.runtime = self.own_folder("runtime", 0o700)
         self.out = self.own_folder("out")
         self.orca_log = os.path.join(self.out, "orca.log")
         self.picture = os.path.join(self.out, "failure.png")
+        self.speech_died = os.path.join(self.out, "speech-died")
         self.failure = os.path.join(self.out, "failure.txt")
         self.speech_log_dir = self.own_folder("out/speech-dispatcher")
         self.write("home/.asoundrc", "# Speech goes nowhere: no sound card, no sound server.\npcm.!default { type null }\n")
         # LogLevel 5 logs every message the speech server gets, as it gets it: what the test waits on.
         self.write("home/.config/speech-dispatcher/speechd.conf",
-                   'AudioOutputMethod "alsa"\nDefaultModule espeak-ng\nLogLevel 5\n')
+                   f'AudioOutputMethod "alsa"\nDefaultModule espeak-ng\nLogLevel 5\nLogDir "{self.speech_log_dir}"\n')
         # dbus-daemon, and Orca after it, want the uid to have a name.
         self.passwd = self.write("passwd", f"{NAME}:x:{self.uid}:{self.gid}:Orca under test:{self.home}:/bin/sh\n"
                                  "root:x:0:0:root:/root:/bin/sh\n")
@@ -150,16 +152,18 @@ class Run:
         return copy
 
     def lend_sanitizer_files(self, env):
-        """The sanitizers' options name suppression files, which the run's user must read too."""
+        """env, its sanitizers' options naming suppression files that the run's user can read."""
+        env = dict(env)
         for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in env:
                 env[name] = re.sub(r"(^|:)(suppressions=)([^:]+)",
                                    lambda m: m.group(1) + m.group(2) + self.lend(m.group(3), stat.S_IROTH),
                                    env[name])
+        return env
 
     def env(self, display):
         """The tests' clean environment for the run's user, in its own folders."""
-        env = clean_env()
+        env = clean_env(self.base_env)
         env.pop("AT_SPI_BUS_ADDRESS", None)
         env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, DISPLAY=display, USER=NAME, LOGNAME=NAME,
                    # Orca stamps its log in local time, and the test reads the stamps.
@@ -251,18 +255,24 @@ def in_order(lines, wanted):
 
 
 class SpeechServer:
-    """speech-dispatcher as Orca's speech server, its log read as it grows to know when Orca has spoken."""
+    """speech-dispatcher as Orca's speech server, its log read as it grows to know when Orca has spoken.
 
-    QUEUED = re.compile(r"Queueing message \|(.*?)\| with priority", re.S)
+    Debian 12's speech-dispatcher now and then dies of a race of its own (SIGSEGV), the more often
+    the more Orca cuts it short, and Orca, reconnecting, stops speaking for longer than a step may
+    take. Such a run is run once more (see main)."""
+
+    QUEUED = re.compile(rb"Queueing message \|(.*?)\| with priority", re.S)
+    START = b"Queueing message |"
 
     def __init__(self, run, env):
         self.run = run
         self.log_path = os.path.join(run.speech_log_dir, "speech-dispatcher.log")
         self.read = 0
+        # What was read of the log and is not yet a whole message.
+        self.pending = b""
         self.messages = []
         # In the foreground, with no timeout, so that it ends with the run and not on its own.
-        self.proc = subprocess.Popen(["speech-dispatcher", "--run-single", "--timeout", "0",
-                                      "--log-dir", run.speech_log_dir],
+        self.proc = subprocess.Popen(["speech-dispatcher", "--run-single", "--timeout", "0"],
                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT,
                                      preexec_fn=die_with_parent)
         socket_path = os.path.join(run.runtime, "speech-dispatcher", "speechd.sock")
@@ -275,16 +285,21 @@ class SpeechServer:
     def poll(self):
         """Messages queued since the last look, as plain text."""
         try:
-            with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            with open(self.log_path, "rb") as log:
                 log.seek(self.read)
-                text = log.read()
+                data = log.read()
         except FileNotFoundError:
             return []
-        # A message still being written waits for the next look.
-        end = text.rfind("\n") + 1
-        self.read += len(text[:end].encode("utf-8"))
-        new = [re.sub(r"<[^>]*>", "", m).replace("&quot;", '"').replace("&apos;", "'").replace("&lt;", "<")
-               .replace("&gt;", ">").replace("&amp;", "&") for m in self.QUEUED.findall(text[:end])]
+        self.read += len(data)
+        # A message may be read in parts, and may hold line breaks of its own.
+        self.pending += data
+        found = list(self.QUEUED.finditer(self.pending))
+        if found:
+            self.pending = self.pending[found[-1].end():]
+        start = self.pending.rfind(self.START)
+        self.pending = self.pending[start:] if start >= 0 else self.pending[-len(self.START):]
+        new = [re.sub(r"<[^>]*>", "", m.group(1).decode("utf-8", "replace")).replace("&quot;", '"')
+               .replace("&apos;", "'").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&") for m in found]
         self.messages += new
         return new
 
@@ -353,6 +368,9 @@ class Listener:
 
     def alive(self):
         for what, proc in self.procs:
+            if proc is self.speech.proc and proc.poll() is not None and proc.returncode < 0:
+                with open(self.run.speech_died, "w") as out:
+                    out.write(str(proc.returncode))
             if proc.poll() is not None and not (proc is self.game and self.game_ends):
                 raise Failure(f"{what} exited with status {proc.returncode}")
         return True
@@ -366,7 +384,7 @@ class Listener:
         try:
             self.orca.wait(1.0)
         except subprocess.TimeoutExpired:
-            self.times["Orca stop needed a key"] = 1.0
+            self.times["Orca idle at SIGTERM, a key sent after"] = 1.0
             self.session.xdotool("key", "shift")
             try:
                 self.orca.wait(20.0)
@@ -468,18 +486,19 @@ def scenario_menus(listener):
     listener.start_game()
     game = Game(s)
     game.learn_deal()
-    listener.wait_spoken(step, [TITLE])
+    board = Board(game.dealt)
+    listener.wait_spoken(step, [TITLE, *board.row()])
 
     listener.hear("F10", ["F10"], ["Новая игра"])
     listener.hear("Right to Cтиль", ["Right"], ["Тармик"])
     listener.hear("Down", ["Down"], ["Классик"])
-    listener.hear("Escape", ["Escape"], [])
+    listener.hear("Escape", ["Escape"], board.row())
     listener.hear("Escape again", ["Escape"], [])
     s.park_mouse()
     credits = bar_items(game)[2]
     listener.hear("a click on ???", [], [TITLE, "Пятнадцать", "2007", "OK"],
                   action=lambda: s.click(credits["x"], credits["y"]))
-    listener.hear("Return on OK", ["Return"], [TITLE])
+    listener.hear("Return on OK", ["Return"], [TITLE, *board.row()])
     leave(listener)
 
 
@@ -491,13 +510,14 @@ def scenario_question(listener):
     game = Game(s)
     game.learn_deal()
     listener.wait_spoken(step, [TITLE])
-    for col, row in game.solution[:-1]:
+    for i, (col, row) in enumerate(game.solution[:-1]):
         # Each move waits for its count, or Orca falls behind a burst of clicks and reads it all
-        # late. The first click leaves the focus on the cell it was on, the hole's, and Orca reads
-        # nothing new there.
+        # late; before the solving click, until Orca is done, or Orca, still busy with the cells,
+        # may skip the box's window and read only its button. The first click leaves the focus on
+        # the cell it was on, the hole's, and Orca reads nothing new there.
         heard = [Said(count(game.moves + 1))] if game.moves else []
-        listener.hear(f"click {game.moves + 1}", [], heard, action=lambda: game.move(col, row), quiet=False,
-                      shown=False)
+        listener.hear(f"click {game.moves + 1}", [], heard, action=lambda: game.move(col, row),
+                      quiet=i + 2 == len(game.solution), shown=False)
     moves = len(game.solution)
     listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False))
     listener.hear("Return on Yes", ["Return"], [TITLE])
@@ -637,7 +657,7 @@ def listen(run, session, args):
     """The child's part: the session, Orca and the game, as the run's user. Returns the exit status;
     a failure it leaves in the run's folder, with the screen as it was then."""
     drop_to(run)
-    listener = Listener(run, session, args.app)
+    listener = Listener(run, session, run.app)
     started = time.monotonic()
     failure = None
     try:
@@ -675,10 +695,11 @@ class Listening:
         self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-orca-")
         self.run = Run(self.tmp.name)
         self.session = None
+        self.speech_died = False
         # What the game reads, lent to the run's user while we still may read it.
-        args.app = self.run.lend(args.app)
-        self.run.lend_sanitizer_files(os.environ)
-        self.session = Session(args.app, args.deal, wm="openbox")
+        self.run.app = self.run.lend(args.app)
+        self.run.base_env = self.run.lend_sanitizer_files(os.environ)
+        self.session = Session(self.run.app, args.deal, wm="openbox")
 
     def play(self):
         sys.stdout.flush()
@@ -692,6 +713,7 @@ class Listening:
             finally:
                 os._exit(code)
         _, status = os.waitpid(child, 0)
+        self.speech_died = os.path.exists(self.run.speech_died)
         if os.waitstatus_to_exitcode(status) != 0:
             failure = "the run ended without a word"
             if os.path.exists(self.run.failure):
@@ -711,11 +733,12 @@ class Listening:
         if os.path.exists(self.run.orca_log):
             details.append("---- what Orca said ----\n" + "\n".join(f"{at:.3f} {text}"
                                                                    for at, text in spoken(self.run.orca_log)))
-        for name in ("game.log", "orca.out", "dbus.log"):
+        for name, size in (("game.log", 20000), ("orca.out", 4000), ("dbus.log", 4000),
+                           ("speech-dispatcher/speech-dispatcher.log", 4000)):
             path = os.path.join(self.run.out, name)
             if os.path.exists(path):
                 with open(path, errors="replace") as log:
-                    details.append(f"---- {name} ----\n{log.read()[-20000:]}")
+                    details.append(f"---- {name} ----\n{log.read()[-size:]}")
         details.append("---- window manager ----\n" + self.session.tail_log())
         return (f"orca-{self.args.scenario}-failure.png", take, *details)
 
@@ -741,8 +764,16 @@ def main():
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     private_display(SCREEN)
-    return run_session(lambda: Listening(args), Listening.play,
-                       lambda listening: listening.report() if listening.session else None)
+    code = 1
+    for _ in range(2):
+        runs = []
+        code = run_session(lambda: runs.append(Listening(args)) or runs[-1], Listening.play,
+                           lambda listening: listening.report() if listening.session else None)
+        if code == 0 or not (runs and runs[-1].speech_died):
+            break
+        # Not the game's fault, nor Orca's: a second run tells a stall from that.
+        print("note: speech-dispatcher crashed of itself (see SpeechServer); once more", flush=True)
+    return code
 
 
 if __name__ == "__main__":
