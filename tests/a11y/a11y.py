@@ -75,6 +75,11 @@ class Bus(Board):
         self.heard = []
         self.listener = Atspi.EventListener.new(lambda event: self.heard.append(event.source.path))
         self.listener.register("object:property-change:accessible-name")
+        # Objects that told of taking the focus, by path, as a screen reader hears of them.
+        self.focus_heard = []
+        self.focus_listener = Atspi.EventListener.new(
+            lambda event: event.detail1 and self.focus_heard.append(event.source.path))
+        self.focus_listener.register("object:state-changed:focused")
 
     def start_game(self):
         env = dict(os.environ)
@@ -170,6 +175,44 @@ class Bus(Board):
         check(done.returncode == 0, f"import failed: {done.stderr.decode().strip()}")
         return Shot(done.stdout)
 
+
+    def focused(self, *within):
+        """Every object under within that says it has the focus."""
+        found = []
+        for acc in within:
+            for node in [acc] + descendants(acc):
+                if node.getState().contains(self.pyatspi.STATE_FOCUSED):
+                    found.append(node)
+        return found
+
+    def expect_focus(self, what, target, within, mark, description=None):
+        """Waits until target alone of within is focused, having told of it since mark."""
+        def told():
+            return [f.path for f in self.focused(*within)] == [target.path] and target.path in self.focus_heard[mark:]
+        try:
+            self.wait(f"{what} to have the focus", told)
+        except Failure as error:
+            now = [(f.getRoleName(), f.name) for f in self.focused(*within)]
+            raise Failure(f"{error}; focused now: {now}") from None
+        if description is not None:
+            check(target.description == description,
+                  f"{what} is described {target.description!r}, not {description!r}")
+
+    def keys(self, *keys):
+        mark = len(self.focus_heard)
+        subprocess.run(["xdotool", "key", *keys], check=True)
+        return mark
+
+    def give_keyboard(self, title, besides=None):
+        """What a window manager does: the keyboard to the window of that title, other than besides;
+        returns the window."""
+        def found():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                                 capture_output=True, text=True).stdout.split()
+            return [w for w in out if w != besides]
+        windows = wait_for(f"a window {title} on the X server", found)
+        subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]], check=True)
+        return windows[0]
 
     # ---- playing ------------------------------------------------------------------
 
@@ -413,7 +456,96 @@ def scenario_menus(bus):
     wait_exit(bus.proc, "Press on Выход")
 
 
-SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_menus}
+def arrows(start, end):
+    """The arrow keys that take the cursor from start to end, across and then down or up."""
+    (col, row), (to_col, to_row) = start, end
+    keys = ["Right" if to_col > col else "Left"] * abs(to_col - col)
+    return keys + ["Down" if to_row > row else "Up"] * abs(to_row - row)
+
+
+def scenario_keys(bus):
+    """A whole game and the menu bar by the keys, the focused object read from the bus at every step."""
+    bus.start_game()
+    frame, bar, table = bus.parts()
+    mark = len(bus.focus_heard)
+    window = bus.give_keyboard(TITLE)
+    state = table.getState()
+    check(state.contains(bus.pyatspi.STATE_FOCUSABLE) and not state.contains(bus.pyatspi.STATE_FOCUSED),
+          "the table is not focusable, or says it has the focus itself")
+    cursor = bus.hole()
+    bus.expect_focus("the cursor's cell, on the hole, once the window is active", bus.cell(table, *cursor),
+                     (frame,), mark, description="")
+    check(bus.cell(table, *cursor).name == HOLE_NAME, "the cursor does not start on the hole")
+    note("with the window active, the cell on the hole is the focused object, told as it takes the focus")
+
+    for i, (col, row) in enumerate(bus.solution):
+        last = i + 1 == len(bus.solution)
+        for key in arrows(cursor, (col, row)):
+            mark = bus.keys(key)
+            cursor = (cursor[0] + (key == "Right") - (key == "Left"), cursor[1] + (key == "Down") - (key == "Up"))
+            cell = bus.cell(table, *cursor)
+            bus.expect_focus(f"the cell {cursor} after {key}", cell, (frame,), mark, description="")
+            check(cell.name == bus.expected_names()[cursor[1] * SIDE + cursor[0]], f"the cell {cursor} reads {cell.name!r}")
+        # The cursor follows its tile into the hole, and tells the count there.
+        cursor = bus.hole()
+        tile = bus.slide(col, row)
+        mark = bus.keys("space" if i % 2 else "Return")
+        if not last:
+            cell = bus.cell(table, *cursor)
+            bus.expect_focus(f"move {bus.moves}: the cell {cursor} the tile {tile} came to", cell, (frame,), mark,
+                             description=f"Ходов: {bus.moves}")
+            check(cell.name == str(tile), f"move {bus.moves}: the focused cell reads {cell.name!r}, not {tile}")
+    bus.check_solved()
+    note(f"{bus.moves} moves by arrows and Space or Return, the focused cell read after every key;"
+         " after each slide it is the moved tile's, described by the count")
+
+    box = bus.dialog("Confirm")
+    bus.give_keyboard("Confirm")
+    _, buttons = box_parts(box)
+    bus.wait("Yes focused in the question", lambda: buttons["Yes"].getState().contains(bus.pyatspi.STATE_FOCUSED))
+    bus.keys("Return")
+    bus.wait_closed(box, "the question")
+    mark = len(bus.focus_heard)
+    bus.give_keyboard(TITLE)
+    bus.redeal()
+    cursor = bus.hole()
+    bus.expect_focus("the cursor's cell on the new hole after Yes", bus.cell(table, *cursor), (frame,), mark)
+    check(children(bar)[-1].name == "Ходов: 0", "the counter is not back at 0")
+    note("Return takes the question's focused Yes; the cell on the new hole has the focus again")
+
+    # The bar from the keyboard: F10, then Left and Right through all four items.
+    game_popup = children(bus.item(bar, "Игра"))[0]
+    style_popup = children(bus.item(bar, "Cтиль"))[0]
+    steps = [("F10", "Новая игра", game_popup), ("Left", "Ходов: 0", bar), ("Left", "???", bar),
+             ("Left", "Тармик", style_popup), ("Left", "Новая игра", game_popup), ("Right", "Тармик", style_popup),
+             ("Right", "???", bar), ("Right", "Ходов: 0", bar)]
+    for key, name, holder in steps:
+        mark = bus.keys(key)
+        target = bus.item(bar, name) if holder is bar else [k for k in children(holder) if k.name == name][0]
+        bus.expect_focus(f"{name} after {key}", target, (frame,), mark)
+    note("F10 opens Игра; Left and Right go round all four items of the bar, ??? and the counter included,"
+         " each focused and told as it is reached")
+    mark = bus.keys("Escape")
+    bus.expect_focus("the cursor's cell after Escape", bus.cell(table, *cursor), (frame,), mark)
+    mark = bus.keys("F10", "Escape")
+    bus.expect_focus("the cursor's cell after Escape in a submenu", bus.cell(table, *cursor), (frame,), mark)
+    note("Escape, on the counter or in a submenu, gives the focus back to the cursor's cell")
+
+    bus.keys("F10", "Left", "Left", "Return")
+    box = bus.dialog(TITLE)
+    bus.give_keyboard(TITLE, besides=window)
+    bus.keys("Return")
+    bus.wait_closed(box, "the credits box")
+    mark = len(bus.focus_heard)
+    bus.give_keyboard(TITLE)
+    bus.expect_focus("the cursor's cell after the credits box", bus.cell(table, *cursor), (frame,), mark)
+    note("Return on ??? opens the credits box; once it closes the cursor's cell has the focus again")
+
+    bus.keys("F10", "Down", "Return")
+    wait_exit(bus.proc, "F10, Down and Return on Выход")
+
+
+SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_menus, "keys": scenario_keys}
 
 
 def run_on_bus(args, log):
