@@ -1,0 +1,780 @@
+#!/usr/bin/python3
+# Plays the built game by keyboard with the Orca screen reader listening, and checks what Orca said.
+import argparse
+import glob
+import grp
+import os
+import pwd
+import random
+import re
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from datetime import datetime, timezone
+
+# Nothing of the imports is written into the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from e2e import Game, Session  # noqa: E402  (tests/e2e/e2e.py)
+from screen import (  # noqa: E402
+    HOLE, ON_DISPLAY, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display, run_session,
+    wait_exit, wait_for)
+
+SCREEN = "640x480x24"
+TITLE = 'Игра "Мирдоны"'
+# What Orca adds of its own ("frame", "push button", "table with 4 rows 4 columns") is in its
+# English wording, under the tests' C.UTF-8 locale.
+# Orca refuses to start beside another Orca of its uid, so as root each run lends Orca, and the
+# session it reads, a uid of its own from here.
+UIDS = range(62000, 65000)
+NAME = "mirdony-orca"
+# How long Orca may take to start and to speak after a key; a stall is what this test is there to catch.
+START = 30.0
+SPEAK = 10.0
+# Orca has said all it will about a step once nothing new reached the speech server for this long.
+QUIET = 0.4
+
+
+# ---- the run's user and folders -------------------------------------------------------------------
+
+def processes():
+    """(pid, uid, name) of every process."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/comm") as comm:
+                    found.append((int(entry), os.stat(f"/proc/{entry}").st_uid, comm.read().strip()))
+            except OSError:
+                pass
+    return found
+
+
+def throwaway_uid():
+    """A uid that no account, group or process has, held for this run by a lock that only one run can take."""
+    taken = {uid for _, uid, _ in processes()}
+    for uid in random.sample(UIDS, 50):
+        try:
+            pwd.getpwuid(uid)
+            continue
+        except KeyError:
+            pass
+        try:
+            grp.getgrgid(uid)
+            continue
+        except KeyError:
+            pass
+        if uid in taken:
+            continue
+        # An abstract socket goes with the process that holds it, so no lock outlives a run.
+        lock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            lock.bind(f"\0{NAME}-uid-{uid}")
+        except OSError:
+            lock.close()
+            continue
+        return uid, lock
+    raise Failure(f"no free uid in {UIDS.start}..{UIDS.stop - 1}")
+
+
+def others_may(path, bits):
+    """Whether a user with no claim on path's folders may reach it and use it with those mode bits."""
+    path = os.path.realpath(path)
+    folder = os.path.dirname(path)
+    while True:
+        if not os.stat(folder).st_mode & stat.S_IXOTH:
+            return False
+        if folder == "/":
+            break
+        folder = os.path.dirname(folder)
+    return os.stat(path).st_mode & bits == bits
+
+
+class Run:
+    """The folders of one run, and the user that Orca and the session run as."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.uid, self.gid, self.lock = os.getuid(), os.getgid(), None
+        if os.getuid() == 0:
+            self.uid, self.lock = throwaway_uid()
+            self.gid = self.uid
+        os.chmod(folder, 0o755)
+        self.app, self.base_env = None, dict(os.environ)
+        self.home = self.own_folder("home")
+        self.runtime = self.own_folder("runtime", 0o700)
+        self.out = self.own_folder("out")
+        self.orca_log = os.path.join(self.out, "orca.log")
+        self.picture = os.path.join(self.out, "failure.png")
+        self.speech_died = os.path.join(self.out, "speech-died")
+        self.failure = os.path.join(self.out, "failure.txt")
+        self.speech_log_dir = self.own_folder("out/speech-dispatcher")
+        self.write("home/.asoundrc", "# Speech goes nowhere: no sound card, no sound server.\npcm.!default { type null }\n")
+        # LogLevel 5 logs every message the speech server gets, as it gets it: what the test waits on.
+        self.write("home/.config/speech-dispatcher/speechd.conf",
+                   f'AudioOutputMethod "alsa"\nDefaultModule espeak-ng\nLogLevel 5\nLogDir "{self.speech_log_dir}"\n')
+        # dbus-daemon, and Orca after it, want the uid to have a name.
+        self.passwd = self.write("passwd", f"{NAME}:x:{self.uid}:{self.gid}:Orca under test:{self.home}:/bin/sh\n"
+                                 "root:x:0:0:root:/root:/bin/sh\n")
+        self.group = self.write("group", f"{NAME}:x:{self.gid}:\nroot:x:0:\n")
+
+    def own_folder(self, name, mode=0o755):
+        path = os.path.join(self.folder, name)
+        os.makedirs(path, mode=mode)
+        os.chown(path, self.uid, self.gid)
+        return path
+
+    def write(self, name, text):
+        path = os.path.join(self.folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as out:
+            out.write(text)
+        while path.startswith(self.home + os.sep):
+            os.chown(path, self.uid, self.gid)
+            path = os.path.dirname(path)
+        return os.path.join(self.folder, name)
+
+    def lend(self, path, bits=stat.S_IROTH | stat.S_IXOTH):
+        """path, or a copy of it that the run's user can use if it cannot reach the original."""
+        if self.uid == os.getuid() or others_may(path, bits):
+            return path
+        lent = os.path.join(self.folder, "lent")
+        os.makedirs(lent, exist_ok=True)
+        copy = os.path.join(lent, os.path.basename(path))
+        shutil.copy(path, copy)
+        os.chmod(copy, 0o755)
+        return copy
+
+    def lend_sanitizer_files(self, env):
+        """env, its sanitizers' options naming suppression files that the run's user can read."""
+        env = dict(env)
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in env:
+                env[name] = re.sub(r"(^|:)(suppressions=)([^:]+)",
+                                   lambda m: m.group(1) + m.group(2) + self.lend(m.group(3), stat.S_IROTH),
+                                   env[name])
+        return env
+
+    def env(self, display):
+        """The tests' clean environment for the run's user, in its own folders."""
+        env = clean_env(self.base_env)
+        env.pop("AT_SPI_BUS_ADDRESS", None)
+        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, DISPLAY=display, USER=NAME, LOGNAME=NAME,
+                   # Orca stamps its log in local time, and the test reads the stamps.
+                   TZ="UTC")
+        return env
+
+    def named(self, env):
+        """env, with nss_wrapper giving the run's uid its name."""
+        libs = sorted(glob.glob("/usr/lib/*/libnss_wrapper.so"))
+        check(libs, "libnss-wrapper is not installed, and the run's uid needs a name")
+        return dict(env, LD_PRELOAD=" ".join(filter(None, [libs[0], env.get("LD_PRELOAD")])),
+                    NSS_WRAPPER_PASSWD=self.passwd, NSS_WRAPPER_GROUP=self.group)
+
+
+# ---- what Orca said ------------------------------------------------------------------------------
+
+# A stamped line; Orca indents the further lines of an entry by the stamp's width.
+STAMP = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - ")
+INDENT = " " * 18
+# The quoted text, then perhaps the voice's name and its settings.
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\S+)?\s*(?:\{[^{}]*\})?\s*$", re.S)
+
+
+def now():
+    """Seconds into the UTC day, as Orca's stamps read under TZ=UTC."""
+    t = datetime.now(timezone.utc)
+    return t.hour * 3600 + t.minute * 60 + t.second + t.microsecond / 1e6
+
+
+def spoken(log_path):
+    """Every SPEECH OUTPUT entry of Orca's debug log: (seconds into the UTC day, what was said)."""
+    entries = []
+    with open(log_path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            line = line.rstrip("\n")
+            stamped = STAMP.match(line)
+            if stamped:
+                entries.append([stamped.groups(), line[stamped.end():]])
+            elif entries and line.startswith(INDENT):
+                entries[-1][1] += "\n" + line[len(INDENT):]
+            elif entries:
+                # Anything else ends the entry, such as the blank line before a key's report.
+                entries.append([None, ""])
+    lines, last, wrap = [], None, 0.0
+    for stamp, text in entries:
+        found = SPEECH.match(text) if stamp else None
+        if not found:
+            continue
+        hours, minutes, seconds = stamp
+        at = int(hours) * 3600 + int(minutes) * 60 + float(seconds) + wrap
+        if last is not None and at < last - 43200:
+            wrap += 86400
+            at += 86400
+        last = at
+        # Orca adds a space after a key's name.
+        lines.append((at, found.group(1).strip()))
+    return lines
+
+
+class Said(str):
+    """A whole utterance, such as a cell's name, which Orca may end with a full stop; a plain str is
+    looked for anywhere in what Orca said."""
+
+    def matches(self, line):
+        return line in (self, self + ".")
+
+    def __repr__(self):
+        return f"Said({str(self)!r})"
+
+
+def in_order(lines, wanted):
+    """The index of the first of wanted that lines do not hold after the ones before it, or None."""
+    line, at = 0, 0
+    for i, part in enumerate(wanted):
+        while line < len(lines):
+            if isinstance(part, Said):
+                if at == 0 and part.matches(lines[line]):
+                    line, at = line + 1, 0
+                    break
+            else:
+                found = lines[line].find(part, at)
+                if found >= 0:
+                    at = found + len(part)
+                    break
+            line, at = line + 1, 0
+        else:
+            return i
+    return None
+
+
+class SpeechServer:
+    """speech-dispatcher as Orca's speech server, its log read as it grows to know when Orca has spoken.
+
+    Debian 12's speech-dispatcher now and then dies of a race of its own (SIGSEGV), the more often
+    the more Orca cuts it short, and Orca, reconnecting, stops speaking for longer than a step may
+    take. Such a run is run once more (see main)."""
+
+    QUEUED = re.compile(rb"Queueing message \|(.*?)\| with priority", re.S)
+    START = b"Queueing message |"
+
+    def __init__(self, run, env):
+        self.run = run
+        self.log_path = os.path.join(run.speech_log_dir, "speech-dispatcher.log")
+        self.read = 0
+        # What was read of the log and is not yet a whole message.
+        self.pending = b""
+        self.messages = []
+        # In the foreground, with no timeout, so that it ends with the run and not on its own.
+        self.proc = subprocess.Popen(["speech-dispatcher", "--run-single", "--timeout", "0"],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT,
+                                     preexec_fn=die_with_parent)
+        socket_path = os.path.join(run.runtime, "speech-dispatcher", "speechd.sock")
+        wait_for("speech-dispatcher's socket", lambda: self.alive() and os.path.exists(socket_path))
+
+    def alive(self):
+        check(self.proc.poll() is None, f"speech-dispatcher exited with status {self.proc.returncode}")
+        return True
+
+    def poll(self):
+        """Messages queued since the last look, as plain text."""
+        try:
+            with open(self.log_path, "rb") as log:
+                log.seek(self.read)
+                data = log.read()
+        except FileNotFoundError:
+            return []
+        self.read += len(data)
+        # A message may be read in parts, and may hold line breaks of its own.
+        self.pending += data
+        found = list(self.QUEUED.finditer(self.pending))
+        if found:
+            self.pending = self.pending[found[-1].end():]
+        start = self.pending.rfind(self.START)
+        self.pending = self.pending[start:] if start >= 0 else self.pending[-len(self.START):]
+        new = [re.sub(r"<[^>]*>", "", m.group(1).decode("utf-8", "replace")).replace("&quot;", '"')
+               .replace("&apos;", "'").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&") for m in found]
+        self.messages += new
+        return new
+
+
+class Listener:
+    """Orca, the session it reads, and the steps of the scenario with what Orca must say at each."""
+
+    def __init__(self, run, session, app):
+        self.run, self.session, self.app_path = run, session, app
+        self.procs = []
+        self.steps = []
+        self.orca = None
+        self.speech = None
+        self.game = None
+        # Set once a step is to end the game, which may then exit.
+        self.game_ends = False
+        self.times = {}
+
+    # ---- processes ----------------------------------------------------------------
+
+    def start(self, what, argv, env, log_name):
+        log = open(os.path.join(self.run.out, log_name), "w")
+        proc = subprocess.Popen(argv, env=env, stdout=log, stderr=log, preexec_fn=die_with_parent)
+        log.close()
+        self.procs.append((what, proc))
+        return proc
+
+    def start_session(self):
+        env = self.run.env(self.session.display)
+        named = self.run.named(env)
+        # The session bus of the run; the accessibility bus and its registry start on it when first asked for.
+        reader, writer = os.pipe()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={writer}"],
+                               env=named, pass_fds=(writer,), stdout=subprocess.DEVNULL,
+                               stderr=open(os.path.join(self.run.out, "dbus.log"), "w"), preexec_fn=die_with_parent)
+        os.close(writer)
+        self.procs.append(("dbus-daemon", bus))
+        with os.fdopen(reader) as lines:
+            address = lines.readline().strip()
+        check(address, f"dbus-daemon gave no address (status {bus.poll()})")
+        env["DBUS_SESSION_BUS_ADDRESS"] = named["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.env, self.named_env = env, named
+
+        started = time.monotonic()
+        self.speech = SpeechServer(self.run, named)
+        self.procs.append(("speech-dispatcher", self.speech.proc))
+        self.times["speech-dispatcher ready"] = time.monotonic() - started
+
+    def start_orca(self):
+        others = [pid for pid, uid, name in processes() if uid == self.run.uid and name == "orca"]
+        check(not others, f"another Orca of uid {self.run.uid} runs (pid {others}), and Orca will not start beside it")
+        started = time.monotonic()
+        mark = self.mark("Orca starts")
+        self.orca = self.start("orca", ["orca", "--debug-file", self.run.orca_log], self.named_env, "orca.out")
+        self.wait_spoken(mark, ["Screen reader on"], START)
+        self.times["Orca start to 'Screen reader on.'"] = time.monotonic() - started
+
+    def start_game(self):
+        env = freeze_clock(dict(self.env, QT_QPA_PLATFORM="xcb"))
+        if "ASAN_OPTIONS" in env:
+            # Whole stacks through Qt, which has no frame pointers: a leak of Qt's own that a screen
+            # reader brings out is then told from the program's by where it was made.
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+        self.game = self.start("the game", [self.app_path], env, "game.log")
+        self.session.app = self.game
+
+    def alive(self):
+        for what, proc in self.procs:
+            if proc is self.speech.proc and proc.poll() is not None and proc.returncode < 0:
+                with open(self.run.speech_died, "w") as out:
+                    out.write(str(proc.returncode))
+            if proc.poll() is not None and not (proc is self.game and self.game_ends):
+                raise Failure(f"{what} exited with status {proc.returncode}")
+        return True
+
+    def stop_orca(self):
+        """Stops Orca so that its log is complete. It acts on SIGTERM only once an event wakes it."""
+        if not self.orca or self.orca.poll() is not None:
+            return
+        started = time.monotonic()
+        self.orca.terminate()
+        try:
+            self.orca.wait(1.0)
+        except subprocess.TimeoutExpired:
+            self.times["Orca idle at SIGTERM, a key sent after"] = 1.0
+            self.session.xdotool("key", "shift")
+            try:
+                self.orca.wait(20.0)
+            except subprocess.TimeoutExpired:
+                self.orca.kill()
+                self.orca.wait()
+                raise Failure("Orca did not stop within 20 s of SIGTERM and a key") from None
+        self.times["Orca stop"] = time.monotonic() - started
+        check(self.orca.returncode == 0, f"Orca exited with status {self.orca.returncode}")
+
+    def close(self):
+        for what, proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+
+    # ---- steps --------------------------------------------------------------------
+
+    def mark(self, name, expect=()):
+        self.speech.poll()
+        step = {"name": name, "at": now(), "expect": list(expect), "first": len(self.speech.messages)}
+        self.steps.append(step)
+        return step
+
+    def wait_spoken(self, step, expect, timeout=SPEAK, quiet=True):
+        """Waits until the speech server has had what Orca must say, in that order, and then nothing new."""
+        def heard():
+            self.alive()
+            self.speech.poll()
+            return in_order(self.speech.messages[step["first"]:], expect) is None
+        try:
+            wait_for(f"Orca to say {expect} at {step['name']!r}", heard, timeout)
+        except Failure as error:
+            raise Failure(f"{error}; the speech server had {self.speech.messages[step['first']:]}") from None
+        quiet_since = time.monotonic()
+        while quiet and time.monotonic() - quiet_since < QUIET:
+            time.sleep(0.05)
+            if self.speech.poll():
+                quiet_since = time.monotonic()
+
+    def hear(self, name, keys, expect, action=None, ends_game=False, quiet=True, never=(), shown=True):
+        """One step: keys (or action) and what Orca must then say, in order, and never say; unless
+        quiet is False, the step waits until Orca has no more to say. A step not shown is reported
+        only if it fails."""
+        self.game_ends = self.game_ends or ends_game
+        step = self.mark(name, expect)
+        step.update(never=list(never), shown=shown)
+        if action:
+            action()
+        for key in keys:
+            self.session.xdotool("key", key)
+        self.wait_spoken(step, expect, quiet=quiet)
+
+    def check_log(self):
+        """What Orca itself logged it said, step by step, against what each step wants."""
+        lines = spoken(self.run.orca_log)
+        check(lines, "Orca's log holds no speech")
+        faults = []
+        for i, step in enumerate(self.steps):
+            end = self.steps[i + 1]["at"] if i + 1 < len(self.steps) else float("inf")
+            said = [text for at, text in lines if step["at"] <= at < end]
+            missing = in_order(said, step["expect"])
+            if step.get("shown", True):
+                print(f"heard at {step['name']!r}: {said}", flush=True)
+            if missing is not None:
+                faults.append(f"at {step['name']!r} Orca said {said}, without {step['expect'][missing]!r}"
+                              f" after {step['expect'][:missing]}")
+            for part in step.get("never", ()):
+                if any(part in line for line in said):
+                    faults.append(f"at {step['name']!r} Orca said {said}, with {part!r}")
+        check(not faults, "; ".join(faults))
+        note(f"Orca's log has the {len(self.steps)} steps' speech in order")
+
+
+# ---- scenarios ---------------------------------------------------------------------------------
+
+def bar_items(game):
+    """Centres of the captions on the menu bar: Игра, Cтиль, ??? and the counter."""
+    _, items = game.plain_bar(game.layout())
+    return items
+
+
+def leave(listener):
+    """F10 and Down to "Выход", which Orca reads, and Return on it ends the program."""
+    listener.hear("F10, Down to Выход", ["F10", "Down"], ["Выход"])
+    listener.hear("Return on Выход", ["Return"], [], ends_game=True)
+    wait_exit(listener.game, "Return on Выход")
+
+
+def scenario_menus(listener):
+    """The title and the cursor's row at start, both menus from F10 and the arrows, the credits box
+    opened by a click on ??? and closed by Return."""
+    s = listener.session
+    step = listener.mark("the game starts", [TITLE])
+    listener.start_game()
+    game = Game(s)
+    game.learn_deal()
+    board = Board(game.dealt)
+    listener.wait_spoken(step, [TITLE, *board.row()])
+
+    listener.hear("F10", ["F10"], ["Новая игра"])
+    listener.hear("Right to Cтиль", ["Right"], ["Тармик"])
+    listener.hear("Down", ["Down"], ["Классик"])
+    listener.hear("Escape", ["Escape"], board.row())
+    listener.hear("Escape again", ["Escape"], [])
+    s.park_mouse()
+    credits = bar_items(game)[2]
+    listener.hear("a click on ???", [], [TITLE, "Пятнадцать", "2007", "OK"],
+                  action=lambda: s.click(credits["x"], credits["y"]))
+    listener.hear("Return on OK", ["Return"], [TITLE, *board.row()])
+    leave(listener)
+
+
+def scenario_question(listener):
+    """A whole game by mouse clicks, each move read with its count, then the end-of-game question."""
+    s = listener.session
+    step = listener.mark("the game starts", [TITLE])
+    listener.start_game()
+    game = Game(s)
+    game.learn_deal()
+    listener.wait_spoken(step, [TITLE])
+    for i, (col, row) in enumerate(game.solution[:-1]):
+        # Each move waits for its count, or Orca falls behind a burst of clicks and reads it all
+        # late; before the solving click, until Orca is done, or Orca, still busy with the cells,
+        # may skip the box's window and read only its button. The first click leaves the focus on
+        # the cell it was on, the hole's, and Orca reads nothing new there.
+        heard = [Said(count(game.moves + 1))] if game.moves else []
+        listener.hear(f"click {game.moves + 1}", [], heard, action=lambda: game.move(col, row),
+                      quiet=i + 2 == len(game.solution), shown=False)
+    moves = len(game.solution)
+    listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False))
+    listener.hear("Return on Yes", ["Return"], [TITLE])
+    game.new_deal()
+    leave(listener)
+
+
+class Board:
+    """The board and the keyboard's cursor as the test expects them, and what Orca reads of them."""
+
+    def __init__(self, dealt):
+        self.cells = list(dealt)
+        self.moves = 0
+        self.cursor = self.hole()
+
+    def hole(self):
+        i = self.cells.index(HOLE)
+        return i % SIDE, i // SIDE
+
+    def name(self, col, row):
+        value = self.cells[row * SIDE + col]
+        return "пусто" if value == HOLE else str(value)
+
+    def row(self, row=None):
+        """Orca reads a table cell it comes to in another row with that whole row."""
+        row = self.cursor[1] if row is None else row
+        return [Said(self.name(col, row)) for col in range(SIDE)]
+
+    def arrow(self, key):
+        """Moves the cursor as that arrow does, and gives what Orca then reads."""
+        col, row = self.cursor
+        d_col, d_row = ARROWS[key]
+        to = (min(max(col + d_col, 0), SIDE - 1), min(max(row + d_row, 0), SIDE - 1))
+        self.cursor = to
+        if to == (col, row):
+            return []
+        return self.row() if to[1] != row else [Said(self.name(*to))]
+
+    def slide(self):
+        """Space on the cursor's tile, beside the hole: the tile moves, the cursor follows it; what
+        Orca then reads, the new count last."""
+        col, row = self.cursor
+        hole = self.hole()
+        check(abs(col - hole[0]) + abs(row - hole[1]) == 1, f"test error: the cursor {self.cursor} is not beside the hole")
+        self.cells[hole[1] * SIDE + hole[0]], self.cells[row * SIDE + col] = self.cells[row * SIDE + col], HOLE
+        self.moves += 1
+        self.cursor = hole
+        read = self.row() if hole[1] != row else [Said(self.name(*hole))]
+        return read + [Said(count(self.moves))]
+
+    def keys_to(self, col, row):
+        """The arrows that would take the cursor to (col, row)."""
+        d_col, d_row = col - self.cursor[0], row - self.cursor[1]
+        return ["Left" if d_col < 0 else "Right"] * abs(d_col) + ["Up" if d_row < 0 else "Down"] * abs(d_row)
+
+
+ARROWS = {"Left": (-1, 0), "Right": (1, 0), "Up": (0, -1), "Down": (0, 1)}
+
+
+def count(moves):
+    return f"Ходов: {moves}"
+
+
+def question(moves):
+    return ["Confirm", "Цель достигнута", f"Вы сделали {moves} ходов", "Yes"]
+
+
+def scenario_keyboard(listener):
+    """A whole game by the keyboard alone, with what Orca must read at each kind of step."""
+    s = listener.session
+    step = listener.mark("the game starts", [TITLE])
+    listener.start_game()
+    game = Game(s)
+    game.learn_deal()
+    board = Board(game.dealt)
+    listener.wait_spoken(step, [TITLE, *board.row()])
+
+    # Round the board: in a row the new cell, into another row that row; at an edge nothing.
+    for key in ("Left", "Up", "Right", "Right", "Down", "Down"):
+        read = board.arrow(key)
+        listener.hear(f"{key} to {board.cursor}", [key], read)
+    tile = board.name(*board.cursor)
+    listener.hear(f"Space on {tile}", ["space"], board.slide())
+    read = board.arrow("Left")
+    listener.hear(f"Left to {board.cursor}", ["Left"], read)
+    listener.hear("Space away from the hole", ["space"], [], never=["Ходов"])
+
+    listener.hear("F10", ["F10"], [Said("Новая игра")])
+    listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
+    listener.hear("Escape", ["Escape"], board.row())
+
+    listener.hear("F10", ["F10"], [Said("Новая игра")])
+    listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
+    listener.hear("Left to ???", ["Left"], [Said("???")])
+    listener.hear("Return on ???", ["Return"], [TITLE, "Пятнадцать", "2007", "OK"])
+    listener.hear("Return on OK", ["Return"], board.row())
+
+    listener.hear("F10", ["F10"], [Said("Новая игра")])
+    board = Board(game.dealt)
+    listener.hear("Return on Новая игра", ["Return"], board.row())
+
+    # The game itself, each key waited for: a burst of keys outruns Orca, which then reads a cell it
+    # was on with what the cell tells after a later key.
+    for i, (col, row) in enumerate(game.solution):
+        for key in board.keys_to(col, row):
+            board.arrow(key)
+            listener.hear(f"move {board.moves + 1}: {key}", [key], [Said(board.name(*board.cursor))], quiet=False,
+                          shown=False)
+        tile = board.name(col, row)
+        board.slide()
+        if i + 1 < len(game.solution):
+            listener.hear(f"move {board.moves}: Space on {tile}", ["space"], [Said(tile), Said(count(board.moves))],
+                          quiet=False, shown=False)
+        else:
+            listener.hear("the solving move", ["space"], question(board.moves))
+    board = Board(game.dealt)
+    listener.hear("Return on Yes", ["Return"], board.row())
+    leave(listener)
+
+
+SCENARIOS = {"menus": scenario_menus, "question": scenario_question, "keyboard": scenario_keyboard}
+
+
+# ---- the run -----------------------------------------------------------------------------------
+
+def drop_to(run):
+    """In the forked child: become the run's user, for good."""
+    if run.uid != os.getuid():
+        os.setgroups([])
+        os.setresgid(run.gid, run.gid, run.gid)
+        os.setresuid(run.uid, run.uid, run.uid)
+    # A change of user clears the death signal set before it.
+    die_with_parent()
+
+
+def listen(run, session, args):
+    """The child's part: the session, Orca and the game, as the run's user. Returns the exit status;
+    a failure it leaves in the run's folder, with the screen as it was then."""
+    drop_to(run)
+    listener = Listener(run, session, run.app)
+    started = time.monotonic()
+    failure = None
+    try:
+        listener.start_session()
+        listener.start_orca()
+        SCENARIOS[args.scenario](listener)
+    except Failure as error:
+        failure = str(error)
+        subprocess.run(["import", "-silent", "-window", "root", run.picture], env=session.env, capture_output=True)
+    try:
+        if listener.speech:
+            listener.mark("Orca stops", [] if failure else ["Screen reader off"])
+        listener.stop_orca()
+        if failure is None:
+            listener.check_log()
+    except Failure as error:
+        failure = "; ".join(filter(None, [failure, str(error)]))
+    finally:
+        listener.close()
+    listener.times["the whole run"] = time.monotonic() - started
+    print("times: " + ", ".join(f"{k} {v:.2f} s" for k, v in listener.times.items()), flush=True)
+    if failure:
+        with open(run.failure, "w") as out:
+            out.write(failure)
+        return 1
+    return 0
+
+
+class Listening:
+    """One run: its folders and user, the X session from tests/testenv under openbox, and the child
+    that becomes the run's user to start the session bus, Orca and the game."""
+
+    def __init__(self, args):
+        self.args = args
+        self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-orca-")
+        self.run = Run(self.tmp.name)
+        self.session = None
+        self.speech_died = False
+        # What the game reads, lent to the run's user while we still may read it.
+        self.run.app = self.run.lend(args.app)
+        self.run.base_env = self.run.lend_sanitizer_files(os.environ)
+        self.session = Session(self.run.app, args.deal, wm="openbox")
+
+    def play(self):
+        sys.stdout.flush()
+        child = os.fork()
+        if child == 0:
+            code = 1
+            try:
+                code = listen(self.run, self.session, self.args)
+            except BaseException:
+                traceback.print_exc()
+            finally:
+                os._exit(code)
+        _, status = os.waitpid(child, 0)
+        self.speech_died = os.path.exists(self.run.speech_died)
+        if os.waitstatus_to_exitcode(status) != 0:
+            failure = "the run ended without a word"
+            if os.path.exists(self.run.failure):
+                with open(self.run.failure) as text:
+                    failure = text.read()
+            raise Failure(failure)
+
+    def report(self):
+        """What the failure epilogue shows: the screen at the failure, all Orca said, and the logs."""
+        def take(path):
+            if os.path.exists(self.run.picture):
+                shutil.copy(self.run.picture, path)
+            else:
+                subprocess.run(["import", "-silent", "-window", "root", path], env=self.session.env,
+                               capture_output=True)
+        details = []
+        if os.path.exists(self.run.orca_log):
+            details.append("---- what Orca said ----\n" + "\n".join(f"{at:.3f} {text}"
+                                                                   for at, text in spoken(self.run.orca_log)))
+        for name, size in (("game.log", 20000), ("orca.out", 4000), ("dbus.log", 4000),
+                           ("speech-dispatcher/speech-dispatcher.log", 4000)):
+            path = os.path.join(self.run.out, name)
+            if os.path.exists(path):
+                with open(path, errors="replace") as log:
+                    details.append(f"---- {name} ----\n{log.read()[-size:]}")
+        details.append("---- window manager ----\n" + self.session.tail_log())
+        return (f"orca-{self.args.scenario}-failure.png", take, *details)
+
+    def close(self):
+        if self.session:
+            self.session.close()
+        if self.run.uid != os.getuid():
+            # Whatever the run's user still runs is the run's: its uid was free at the start.
+            for pid, uid, _ in processes():
+                if uid == self.run.uid:
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except OSError:
+                        pass
+        self.tmp.cleanup()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--app", required=True, help="the mirdony executable")
+    parser.add_argument("--deal", required=True, help="the e2e_deal helper")
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    private_display(SCREEN)
+    code = 1
+    for _ in range(2):
+        runs = []
+        code = run_session(lambda: runs.append(Listening(args)) or runs[-1], Listening.play,
+                           lambda listening: listening.report() if listening.session else None)
+        if code == 0 or not (runs and runs[-1].speech_died):
+            break
+        # Not the game's fault, nor Orca's: a second run tells a stall from that.
+        print("note: speech-dispatcher crashed of itself (see SpeechServer); once more", flush=True)
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
