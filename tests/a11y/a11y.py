@@ -88,6 +88,10 @@ class Bus(Board):
         # The game needs no user name, and nss_wrapper's deep binding does not go with the sanitizers.
         env.pop("NSS_WRAPPER_PASSWD", None)
         env.pop("NSS_WRAPPER_GROUP", None)
+        if "ASAN_OPTIONS" in env:
+            # Whole stacks through Qt, so that the leak of Qt's bridge in scripts/sanitizer/lsan.supp,
+            # which keys on the bus can bring out, is told from the program's by where it was made.
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         self.proc = subprocess.Popen([self.app_path], env=env, stdout=self.log, stderr=self.log,
                                      preexec_fn=die_with_parent)
 

@@ -216,9 +216,6 @@ class Game(Board):
     a platform's subclass finds the window (find_window()) and says where its own area stands
     on the screen (area(): x, y, w, h)."""
 
-    # Whether the window may move after it first shows, so that the dealt board is looked
-    # for wherever it is at each look and not only where the window was found.
-    PLACED_LATE = False
 
     def __init__(self, session):
         super().__init__(session.deal_helper)
@@ -310,8 +307,9 @@ class Game(Board):
     def learn_deal(self):
         """Checks the first deal on screen and keeps each cell's picture to recognise tiles later."""
         self.find_window()
-        shot, lay = self.wait_style(AMBER, "the dealt board in the amber style",
-                                    None if self.PLACED_LATE else self.layout())
+        # Looked for wherever the window is at each look: a compositor places it after its first
+        # frame, and on X11 the game moves it once when the window manager tells its frame.
+        shot, lay = self.wait_style(AMBER, "the dealt board in the amber style")
         for i, value in enumerate(self.board):
             self.templates[value] = self.cell_image(shot, lay, i % SIDE, i // SIDE)
         check(len(set(self.templates.values())) == CELLS, "two cells of the deal look the same")

@@ -225,9 +225,6 @@ class Session:
 class Game(screen.Game):
     """The game's window in sway's tree, which says where it stands."""
 
-    # Sway places the window after its first frame, and moves it on request.
-    PLACED_LATE = True
-
     def __init__(self, session):
         super().__init__(session)
         self.view = None
