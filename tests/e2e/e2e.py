@@ -292,9 +292,18 @@ class Game(screen.Game):
         self.menu = None
 
     def find_window(self):
-        windows = wait_for("the game window", lambda: self.s.visible("--name", TITLE_PATTERN))
-        check(len(windows) == 1, f"{len(windows)} visible windows titled like the game")
-        self.window = windows[0]
+        # Exactly one: the window of a game that has just ended may still be seen for a moment,
+        # until the X server has seen its program go.
+        seen = [[]]
+
+        def one():
+            seen[0] = self.s.visible("--name", TITLE_PATTERN)
+            return len(seen[0]) == 1
+        try:
+            wait_for("the game window", one)
+        except Failure:
+            raise Failure(f"{len(seen[0])} visible windows titled like the game") from None
+        self.window = seen[0][0]
         return self.window
 
     def area(self):
