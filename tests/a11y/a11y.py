@@ -10,7 +10,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import (  # noqa: E402
-    AMBER, BLACK, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env, die_with_parent,
+    AMBER, BLACK, DEADLINE, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env, die_with_parent,
     freeze_clock, note, private_display, report_failure, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
@@ -105,7 +105,7 @@ class Bus(Board):
         while context.pending():
             context.iteration(False)
 
-    def wait(self, what, probe, timeout=10.0):
+    def wait(self, what, probe, timeout=DEADLINE):
         def step():
             self.alive()
             self.pump()

@@ -7,7 +7,8 @@ import subprocess
 import sys
 import time
 
-DEADLINE = 10.0
+# How long a wait may take; a sanitized game runs several times slower, and gets the room for it.
+DEADLINE = 30.0 if "ASAN_OPTIONS" in os.environ else 10.0
 TESTENV = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "testenv")
 # The deal is seeded from the clock in whole seconds, so a frozen clock fixes it.
 FROZEN_CLOCK = "2024-01-01 00:00:00"
