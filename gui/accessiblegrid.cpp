@@ -81,26 +81,11 @@ public:
 
     QString CellName(int index) const
     {
-        const int columns = Columns();
-        if (!Client()->HasCellNames() || columns == 0)
-            return {};
-        try {
-            return QString::fromStdString(Client()->CellName(index % columns, index / columns));
-        } catch (...) {
-            // Read from the bus, where an error box has no place; the cell stays unnamed.
-            return {};
-        }
+        return CellText(&TClientWidget::HasCellNames, &TClientWidget::CellName, index);
     }
     QString CellDescription(int index) const
     {
-        const int columns = Columns();
-        if (!Client()->HasCellDescriptions() || columns == 0)
-            return {};
-        try {
-            return QString::fromStdString(Client()->CellDescription(index % columns, index / columns));
-        } catch (...) {
-            return {};
-        }
+        return CellText(&TClientWidget::HasCellDescriptions, &TClientWidget::CellDescription, index);
     }
     // The cell with the keyboard focus; -1 while the area has it not, or a submenu holds the keys.
     int FocusedIndex() const
@@ -179,6 +164,21 @@ protected:
     ~TAccessibleGrid() override = default;
 
 private:
+    // A cell's text from the form's handler, if it has one; read from the bus, where an error box
+    // has no place, so a handler that throws leaves the text empty.
+    QString CellText(bool (TClientWidget::*has)() const, std::string (TClientWidget::*read)(int, int) const,
+                     int index) const
+    {
+        const int columns = Columns();
+        if (!(Client()->*has)() || columns == 0)
+            return {};
+        try {
+            return QString::fromStdString((Client()->*read)(index % columns, index / columns));
+        } catch (...) {
+            return {};
+        }
+    }
+
     std::vector<QString> ReadTexts(QString (TAccessibleGrid::*read)(int) const) const
     {
         std::vector<QString> texts;

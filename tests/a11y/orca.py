@@ -478,16 +478,23 @@ def leave(listener):
     wait_exit(listener.game, "Return on Выход")
 
 
+def start_heard(listener, cursor=True):
+    """Starts the game and waits for Orca to say its title and, with cursor, the cursor's row;
+    gives the game on screen and the board Orca is expected to read."""
+    step = listener.mark("the game starts", [TITLE])
+    listener.start_game()
+    game = Game(listener.session)
+    game.learn_deal()
+    board = Board(game.dealt)
+    listener.wait_spoken(step, [TITLE, *(board.row() if cursor else [])])
+    return game, board
+
+
 def scenario_menus(listener):
     """The title and the cursor's row at start, both menus from F10 and the arrows, the credits box
     opened by a click on ??? and closed by Return."""
     s = listener.session
-    step = listener.mark("the game starts", [TITLE])
-    listener.start_game()
-    game = Game(s)
-    game.learn_deal()
-    board = Board(game.dealt)
-    listener.wait_spoken(step, [TITLE, *board.row()])
+    game, board = start_heard(listener)
 
     listener.hear("F10", ["F10"], ["Новая игра"])
     listener.hear("Right to Cтиль", ["Right"], ["Тармик"])
@@ -504,12 +511,7 @@ def scenario_menus(listener):
 
 def scenario_question(listener):
     """A whole game by mouse clicks, each move read with its count, then the end-of-game question."""
-    s = listener.session
-    step = listener.mark("the game starts", [TITLE])
-    listener.start_game()
-    game = Game(s)
-    game.learn_deal()
-    listener.wait_spoken(step, [TITLE])
+    game, _ = start_heard(listener, cursor=False)
     for i, (col, row) in enumerate(game.solution[:-1]):
         # Each move waits for its count, or Orca falls behind a burst of clicks and reads it all
         # late; before the solving click, until Orca is done, or Orca, still busy with the cells,
@@ -587,13 +589,7 @@ def question(moves):
 
 def scenario_keyboard(listener):
     """A whole game by the keyboard alone, with what Orca must read at each kind of step."""
-    s = listener.session
-    step = listener.mark("the game starts", [TITLE])
-    listener.start_game()
-    game = Game(s)
-    game.learn_deal()
-    board = Board(game.dealt)
-    listener.wait_spoken(step, [TITLE, *board.row()])
+    game, board = start_heard(listener)
 
     # Round the board: in a row the new cell, into another row that row; at an edge nothing.
     for key in ("Left", "Up", "Right", "Right", "Down", "Down"):
