@@ -43,8 +43,10 @@ log() { printf 'fresh-root[%s]: %s\n' "$suite" "$*"; }
 if [ ! -e "$dir/etc/debian_version" ]; then
     log "making a minimal root from $mirror"
     rmdir "$dir" 2>/dev/null || true
+    # A mirror may serve a dated copy of a suite whose Release has a Valid-Until (testing's does)
+    # that has passed; its signatures are still checked. The option stays in the root's apt.
     mmdebstrap --quiet --mode=root --variant=minbase --include=git,ca-certificates,sudo \
-        "$suite" "$dir" "deb $mirror $suite main"
+        --aptopt='Acquire::Check-Valid-Until "false"' "$suite" "$dir" "deb $mirror $suite main"
 fi
 cp -L /etc/resolv.conf "$dir/etc/resolv.conf"
 
