@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One entry for a fresh Debian 12 machine: install what is missing, build in build/, then play or test.
+# One entry for a fresh Debian machine: install what is missing, build in build/, then play or test.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -57,8 +57,9 @@ install_missing() {
 
 # play and test configure build/ alike, warnings as errors included. The flag is part of every
 # compile line, so a play build without it would be compiled again, whole, by the test. The
-# committed tree builds without a warning on Debian 12's compiler, as every CI run proves with
-# this flag, so it does not stand in a player's way; and the test runs the very game play built.
+# committed tree builds without a warning on the compilers of the supported releases, as every
+# CI run proves with this flag, so it does not stand in a player's way; and the test runs the very
+# game play built.
 configure() {
     cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 }
@@ -102,9 +103,14 @@ case "$command" in
         ctest --test-dir build --output-on-failure -j "$(nproc)" | tee "$log" || true
         count "$log" "the suite"
         # The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
-        # the script names its two stages itself.
-        scripts/sanitize.sh | tee "$log" || true
-        count "$log" "the sanitizer run"
+        # the script names its two stages itself. CI on a machine with few cores runs them on the
+        # host alone, and says MIRDONY_SANITIZE=no in its fresh roots.
+        if [ "${MIRDONY_SANITIZE:-yes}" = no ]; then
+            stage "sanitizer run left out (MIRDONY_SANITIZE=no)"
+        else
+            scripts/sanitize.sh | tee "$log" || true
+            count "$log" "the sanitizer run"
+        fi
         echo
         echo "$passed passed, $failed failed"
         [ "$failed" -eq 0 ]
