@@ -247,9 +247,8 @@ void TForm::Show()
     Relayout();
     KeepFixedSize(FWindow.get());
     // The desktop and the screen are one work area here: what panels and taskbars leave free.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen && (FPosition == poDesktopCenter || FPosition == poScreenCenter))
-        PlaceWindow(FWindow.get(), screen->availableGeometry());
+    if (QGuiApplication::primaryScreen() && (FPosition == poDesktopCenter || FPosition == poScreenCenter))
+        PlaceWindow(FWindow.get(), WorkArea(FWindow.get(), FWindow->size()));
     // The client area has the keys whenever the window is active.
     FWindow->Client->setFocus();
     FWindow->show();

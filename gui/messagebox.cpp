@@ -41,8 +41,10 @@ protected:
     {
         QMessageBox::showEvent(event);
         const QMargins frame = ExpectedFrame(this);
-        const QRect area = screen()->availableGeometry();
-        FWidth = std::min(NaturalWidth(), area.width() - frame.left() - frame.right());
+        const int natural = NaturalWidth();
+        const QRect area = WorkArea(this, QSize(natural, height()));
+        // Never narrower than one pixel: a box of no width is never mapped, and its modality with it.
+        FWidth = std::max(1, std::min(natural, area.width() - frame.left() - frame.right()));
         Fit();
         KeepFixedSize(this);
         PlaceWindow(this, area);

@@ -2,6 +2,7 @@
 #include "gui/placement_p.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
+#include <optional>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -130,8 +133,16 @@ QMargins FrameFromTree(xcb_connection_t* connection, xcb_window_t client)
 }
 
 // The frame last told round a window of this program, in device pixels: a manager frames the
-// windows of one program alike, so it is the best guess for the next one.
+// windows of one program alike, so it is the best guess for the next one. Only a plausible
+// frame is kept (PlausibleFrame).
 QMargins LastFrame;
+
+// The size of a window's screen in device pixels, the measure of what a manager may say of it.
+QSize DeviceScreenSize(const QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? (QSizeF(screen->geometry().size()) * window->devicePixelRatioF()).toSize() : QSize();
+}
 
 // A point of the window's screen, from logical to device pixels and back; Qt keeps a screen's
 // top-left corner where it is and scales from there.
@@ -229,11 +240,21 @@ private:
         QMargins frame;
         if (found->second.ReadsProperty) {
             const std::vector<quint32> values = Property(FConnection, id, FExtents, XCB_ATOM_CARDINAL);
-            if (values.size() != 4)
+            // left, right, top, bottom, as the specification of the property orders them
+            const auto told = values.size() == 4
+                                  ? PlausibleFrame(values[0], values[2], values[1], values[3],
+                                                   ScreenOf(found->second))
+                                  : std::nullopt;
+            if (!told)
                 return;
-            frame = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+            frame = *told;
         } else if (mapped) {
-            frame = FrameFromTree(FConnection, id);
+            const QMargins tree = FrameFromTree(FConnection, id);
+            const auto told = PlausibleFrame(tree.left(), tree.top(), tree.right(), tree.bottom(),
+                                             ScreenOf(found->second));
+            if (!told)
+                return;
+            frame = *told;
         } else {
             return;
         }
@@ -255,6 +276,11 @@ private:
         const quint32 values[] = {quint32(wanted.x()), quint32(wanted.y())};
         xcb_configure_window(FConnection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
         xcb_flush(FConnection);
+    }
+
+    static QSize ScreenOf(const TUntold& untold)
+    {
+        return untold.Window ? DeviceScreenSize(untold.Window) : QSize();
     }
 
     xcb_connection_t* FConnection;
@@ -304,32 +330,38 @@ void DenyResize(xcb_connection_t* connection, QWidget* window)
 // the same: fluxbox, icewm and i3 follow another client's resize, fluxbox a maximize, and most a
 // fullscreen request. It watches the platform window, which the manager resizes; the widget
 // inside keeps its fixed size, and would sit in a grey field.
+//
+// A manager may resize in steps, or in a storm, or insist: the size is asked back at once a few
+// times a second at most, and once more when the resizes have stopped for a while, so that it is
+// back soon after any burst and never fought over for ever.
 class TSizeHold : public QObject {
 public:
-    explicit TSizeHold(QWidget* window) : QObject(window), FWindow(window) {}
+    explicit TSizeHold(QWidget* window) : QObject(window), FWindow(window), FId(xcb_window_t(window->winId()))
+    {
+        FSettle.setSingleShot(true);
+        FSettle.setInterval(SettleMs);
+        connect(&FSettle, &QTimer::timeout, this, [this] {
+            if (FUnseen || Broken())
+                Restore();
+        });
+    }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
         const QWindow* platform = FWindow->windowHandle();
-        const QSize fixed = FWindow->minimumSize();
-        if (!platform || fixed != FWindow->maximumSize())
+        if (!platform || !Fixed())
             return false;
         switch (event->type()) {
         case QEvent::WindowStateChange:
             if (platform->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-                Restore();
+                Ask();
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (platform->geometry().size() == fixed) {
+            if (platform->geometry().size() == FWindow->minimumSize())
                 FKept = platform->geometry();
-                FTries = 0;
-            } else if (platform->isVisible() && !FKept.isNull() && FTries < 4) {
-                // A few times, as a manager may enlarge a window in steps; not for ever against
-                // one that insists.
-                ++FTries;
-                Restore();
-            }
+            else if (platform->isVisible() && !FKept.isNull())
+                Ask();
             break;
         default:
             break;
@@ -337,7 +369,50 @@ public:
         return false;
     }
 
+    ~TSizeHold() override;
+
+    // True for a configure event Qt is not to see: one at a size larger than the window's screen,
+    // which a fixed-size window never asks for and Qt would make a backing store for (gigabytes,
+    // for some sizes). Qt's idea of the window's size stays the fixed one, so the size is asked
+    // back past Qt.
+    bool Refuses(const QSize& told)
+    {
+        const QSize screen = DeviceScreenSize(FWindow);
+        if (!Fixed() || (told.width() <= screen.width() && told.height() <= screen.height()))
+            return false;
+        FUnseen = true;
+        Ask();
+        return true;
+    }
+
 private:
+    static constexpr int AsksPerSecond = 4;
+    static constexpr int SettleMs = 300;
+
+    bool Fixed() const { return FWindow->minimumSize() == FWindow->maximumSize(); }
+
+    bool Broken() const
+    {
+        const QWindow* platform = FWindow->windowHandle();
+        return platform && Fixed() && platform->isVisible() &&
+               (platform->geometry().size() != FWindow->minimumSize() ||
+                (platform->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
+    }
+
+    // At once while this second's asks last; in any case again once the burst is over.
+    void Ask()
+    {
+        FSettle.start();
+        if (!FSecond.isValid() || FSecond.hasExpired(1000)) {
+            FSecond.start();
+            FAsked = 0;
+        }
+        if (FAsked < AsksPerSecond && !FQueued) {
+            ++FAsked;
+            Restore();
+        }
+    }
+
     void Restore()
     {
         if (FQueued)
@@ -345,6 +420,14 @@ private:
         FQueued = true;
         QTimer::singleShot(0, FWindow, [this] {
             FQueued = false;
+            if (std::exchange(FUnseen, false)) {
+                if (xcb_connection_t* connection = X11Connection()) {
+                    const QSize size = (QSizeF(FWindow->minimumSize()) * FWindow->devicePixelRatioF()).toSize();
+                    const quint32 values[] = {quint32(size.width()), quint32(size.height())};
+                    xcb_configure_window(connection, FId, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+                    xcb_flush(connection);
+                }
+            }
             FWindow->setWindowState(FWindow->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
             if (!FKept.isNull())
                 FWindow->windowHandle()->setGeometry(QRect(FKept.topLeft(), FWindow->minimumSize()));
@@ -352,12 +435,89 @@ private:
     }
 
     QWidget* FWindow;
+    xcb_window_t FId;
     QRect FKept;
-    int FTries = 0;
+    QTimer FSettle;
+    QElapsedTimer FSecond;
+    int FAsked = 0;
     bool FQueued = false;
+    // A size Qt was not shown is on the server.
+    bool FUnseen = false;
 };
 
+// Shows each held window's configure events to its hold before Qt sees them.
+class TConfigureGuard : public QAbstractNativeEventFilter {
+public:
+    void Hold(xcb_window_t id, TSizeHold* hold) { FHeld[id] = hold; }
+    void Release(xcb_window_t id, const TSizeHold* hold)
+    {
+        const auto found = FHeld.find(id);
+        if (found != FHeld.end() && found->second == hold)
+            FHeld.erase(found);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || FHeld.empty())
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+            return false;
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        const auto found = FHeld.find(configure->window);
+        return found != FHeld.end() && found->second->Refuses(QSize(configure->width, configure->height));
+    }
+
+private:
+    std::map<xcb_window_t, TSizeHold*> FHeld;
+};
+
+TConfigureGuard* ConfigureGuard()
+{
+    static TConfigureGuard* guard = nullptr;
+    if (!guard && X11Connection()) {
+        guard = new TConfigureGuard;
+        qGuiApp->installNativeEventFilter(guard);
+    }
+    return guard;
+}
+
+TSizeHold::~TSizeHold()
+{
+    if (TConfigureGuard* guard = ConfigureGuard())
+        guard->Release(FId, this);
+}
+
 }  // namespace
+
+std::optional<QMargins> PlausibleFrame(qint64 left, qint64 top, qint64 right, qint64 bottom, const QSize& screen)
+{
+    const auto fits = [](qint64 extent, int side) { return extent >= 0 && extent <= side / 4; };
+    if (!fits(left, screen.width()) || !fits(right, screen.width()) || !fits(top, screen.height()) ||
+        !fits(bottom, screen.height()))
+        return std::nullopt;
+    return QMargins(int(left), int(top), int(right), int(bottom));
+}
+
+QRect PlausibleArea(const QRect& workArea, const QRect& screen, const QSize& outer)
+{
+    const QRect area = workArea & screen;
+    if (area.isEmpty())
+        return screen;
+    const bool screenHolds = outer.width() <= screen.width() && outer.height() <= screen.height();
+    const bool areaHolds = outer.width() <= area.width() && outer.height() <= area.height();
+    return screenHolds && !areaHolds ? screen : area;
+}
+
+QRect WorkArea(const QWidget* window, const QSize& size)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QMargins frame = ExpectedFrame(window);
+    const QSize outer = size.grownBy(frame);
+    return PlausibleArea(screen->availableGeometry(), screen->geometry(), outer);
+}
 
 bool ProgramPlacesWindows()
 {
@@ -407,7 +567,10 @@ void KeepFixedSize(QWidget* window)
     static const char* const held = "mirdony_size_held";
     if (!window->property(held).toBool()) {
         window->setProperty(held, true);
-        window->windowHandle()->installEventFilter(new TSizeHold(window));
+        auto* hold = new TSizeHold(window);
+        window->windowHandle()->installEventFilter(hold);
+        if (TConfigureGuard* guard = ConfigureGuard())
+            guard->Hold(static_cast<xcb_window_t>(window->winId()), hold);
     }
 }
 

@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+# The game under a window manager that lies: frames and work areas that cannot be, a storm of resizes, a flood of configure events.
+import argparse
+import os
+import random
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
+import e2e  # noqa: E402  (tests/e2e/e2e.py)
+from screen import (  # noqa: E402
+    SIDE, check, note, private_display, run_session, wait_for)
+
+SCREEN = (640, 480)
+# A CARDINAL is unsigned: what a manager means by -1000 arrives as this.
+MINUS_1000 = 2**32 - 1000
+
+# name: what the liar says (left, right, top, bottom extents; x, y, width, height work area), or what it does.
+ROWS = {
+    "extents_2_31": {"extents": (2**31, 2**31, 2**31, 2**31)},
+    "extents_100000": {"extents": (100000, 100000, 100000, 100000)},
+    "extents_top_4000000000": {"extents": (4, 4, 4000000000, 4)},
+    "workarea_empty": {"workarea": (0, 0, 0, 0)},
+    "workarea_negative": {"workarea": (MINUS_1000, MINUS_1000, 100, 100)},
+    "workarea_off_screen": {"workarea": (5000, 5000, 300, 300)},
+    "resize_storm": {"storm": 3.0},
+    "configure_flood": {"flood": 20000},
+}
+
+
+class Liar:
+    """A window manager in name only: it names itself on the root as EWMH asks and says what its row
+    gives of frames and the work area, but frames, moves and refuses nothing."""
+
+    def __init__(self, session, extents=None, workarea=None, **_):
+        from Xlib import X, Xatom
+        self.s = session
+        self.extents = extents
+        x = session.x
+        root = x.screen().root
+        self.check = root.create_window(-10, -10, 1, 1, 0, X.CopyFromParent, override_redirect=True)
+        atom = x.intern_atom
+        for window in (root, self.check):
+            window.change_property(atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW, 32, [self.check.id])
+        supported = [atom("_NET_SUPPORTING_WM_CHECK"), atom("_NET_FRAME_EXTENTS"), atom("_NET_WORKAREA")]
+        root.change_property(atom("_NET_SUPPORTED"), Xatom.ATOM, 32, supported)
+        if workarea:
+            root.change_property(atom("_NET_WORKAREA"), Xatom.CARDINAL, 32, list(workarea))
+        x.sync()
+
+    def frame(self, window):
+        """Tells the window its frame, as a manager does once it has framed it."""
+        if self.extents:
+            from Xlib import Xatom
+            target = self.s.x.create_resource_object("window", window)
+            target.change_property(self.s.x.intern_atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL, 32,
+                                   list(self.extents))
+            self.s.x.sync()
+
+
+def on_screen(session, window, what):
+    x, y, w, h = session.geometry(window)
+    check(w > 0 and h > 0 and x >= 0 and y >= 0 and x + w <= session.width and y + h <= session.height,
+          f"{what} stands at ({x}, {y}), {w} x {h}, not on the {session.width} x {session.height} screen")
+    return x, y, w, h
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def beside_hole(game):
+    col, row = game.hole()
+    return (col + 1, row) if col + 1 < SIDE else (col - 1, row)
+
+
+def check_credits_modal(session, game, liar, lay):
+    """The credits box shows on the screen, and the board takes no press while it is open."""
+    credits_item = game.bar_items(session.shot(), lay)[2]
+    session.click(credits_item["x"], credits_item["y"])
+    boxes = wait_for("the credits box", lambda: [w for w in session.visible("--name", e2e.TITLE_PATTERN)
+                                                 if w != game.window])
+    check(len(boxes) == 1, f"{len(boxes)} credits boxes")
+    box = boxes[0]
+    liar.frame(box)
+    # Qt may still move the box for the frame it was told; what counts is where it comes to stand.
+    time.sleep(0.2)
+    on_screen(session, box, "the credits box")
+    note("the credits box is shown on the screen")
+    # A press on a tile beside the hole; were the board to take it, the move below would not match.
+    col, row = beside_hole(game)
+    game.press_cell(col, row)
+    session.xdotool("windowfocus", "--sync", box)
+    session.xdotool("key", "Return")
+    wait_for("the credits box to close", lambda: box not in session.visible("--name", e2e.TITLE_PATTERN))
+
+
+def scenario(session, row):
+    rules = ROWS[row]
+    liar = Liar(session, **rules)
+    session.start_game()
+    game = e2e.Game(session)
+    game.find_window()
+    wait_for("the game window to show", lambda: session.viewable(game.window))
+    liar.frame(game.window)
+    shot, lay = game.learn_deal()
+    kept = on_screen(session, game.window, "the game window")
+    note("the game window is shown on the screen")
+
+    if "storm" in rules:
+        target = session.x.create_resource_object("window", game.window)
+        rng = random.Random(7)
+        end = time.monotonic() + rules["storm"]
+        while time.monotonic() < end:
+            target.configure(width=rng.randint(10, 3000), height=rng.randint(10, 3000))
+            session.x.sync()
+            time.sleep(0.005)
+        wait_for("the window back at its size and place after the storm", lambda: session.geometry(game.window) == kept)
+        note("after a storm of resizes the window is back at its size and place")
+        target.configure(width=640, height=100)
+        session.x.sync()
+        wait_for("the window back after one more resize", lambda: session.geometry(game.window) == kept)
+        note("and a resize after the storm is undone too")
+    elif "flood" in rules:
+        from Xlib import X, protocol
+        target = session.x.create_resource_object("window", game.window)
+        for i in range(rules["flood"]):
+            size = 60000 - i % 7
+            target.send_event(protocol.event.ConfigureNotify(
+                window=target, event=target, above_sibling=X.NONE, x=0, y=0, width=size, height=size,
+                border_width=0, override=False), event_mask=X.StructureNotifyMask)
+            if i % 500 == 0:
+                session.x.sync()
+        session.x.sync()
+        wait_for("the window at its size and place after the flood", lambda: session.geometry(game.window) == kept)
+    else:
+        check_credits_modal(session, game, liar, lay)
+
+    # The game answers: a move, seen with its count.
+    game.move(*beside_hole(game))
+    note("the game answers after it")
+    if "flood" in rules or "storm" in rules:
+        # Idle again: no backlog of configure events, no backing stores being made.
+        before = cpu_seconds(session.app.pid)
+        time.sleep(2)
+        spent = cpu_seconds(session.app.pid) - before
+        check(spent < 0.5, f"the game used {spent:.2f} s of CPU in the 2 s after it answered")
+        note(f"and then idles ({spent:.2f} s of CPU in 2 s)")
+    session.check_running("the lies")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--app", required=True, help="the mirdony executable")
+    parser.add_argument("--deal", required=True, help="the e2e_deal helper")
+    parser.add_argument("row", choices=sorted(ROWS))
+    parser.add_argument(e2e.ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    private_display(f"{SCREEN[0]}x{SCREEN[1]}x24")
+
+    def report(session):
+        return (f"hostile-{args.row}-failure.png",
+                lambda path: subprocess.run(["import", "-silent", "-window", "root", path], env=session.env,
+                                            capture_output=True),
+                "---- program output ----\n" + session.tail_log())
+    return run_session(lambda: e2e.Session(args.app, args.deal, SCREEN), lambda session: scenario(session, args.row),
+                       report)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
