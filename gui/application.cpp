@@ -7,6 +7,7 @@
 #include "gui/messagebox_p.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QFile>
 #include <QFont>
@@ -14,6 +15,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +68,25 @@ protected:
     }
 };
 
+// Whether a window's backing store on the primary screen gives a device Qt can paint on. Asked on
+// X11 only, whose screens may have any depth; the window is made, never shown.
+bool CanPaintOnScreen()
+{
+    QWindow probe;
+    probe.setSurfaceType(QSurface::RasterSurface);
+    probe.create();
+    QBackingStore store(&probe);
+    store.resize(QSize(1, 1));
+    // Where it cannot, Qt's own painter at the start of a paint says so; the answer is ours to give.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    store.beginPaint(QRegion(0, 0, 1, 1));
+    QPaintDevice* device = store.paintDevice();
+    const bool paints = device && device->paintEngine();
+    store.endPaint();
+    qInstallMessageHandler(previous);
+    return paints;
+}
+
 void DisplayException(const std::exception& error)
 {
     Application->ShowException(error);
@@ -116,6 +137,15 @@ void TApplication::Initialize()
         if (!QGuiApplication::primaryScreen()) {
             std::fprintf(stderr, "%s: cannot start: the %s platform has no screen to show the window on\n",
                          program_invocation_short_name, qPrintable(QGuiApplication::platformName()));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        // Nor can anything be shown where Qt cannot paint on the screen (an X screen of 8 bits,
+        // whose visual no image format matches): it would say so for every paint, in lines
+        // the player never reads, over a black window.
+        if (QGuiApplication::platformName() == QLatin1String("xcb") && !CanPaintOnScreen()) {
+            std::fprintf(stderr, "%s: cannot start: Qt cannot paint on this screen (%d bits a pixel)\n",
+                         program_invocation_short_name, QGuiApplication::primaryScreen()->depth());
             std::fflush(stderr);
             std::_Exit(1);
         }

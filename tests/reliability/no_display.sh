@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Started without any display or screen, the game must say so in one line on stderr and exit 1, not abort.
+# Started without any display or screen, or on one it cannot paint on, the game must say so in one line on stderr and exit 1, not abort.
 # Usage: tests/testenv no_display.sh PATH-TO-mirdony
 set -u
 game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -14,10 +14,24 @@ cases=(
     "xcb chosen|display|QT_QPA_PLATFORM=xcb"
     "display that does not exist|display|DISPLAY=:65000"
     "a framebuffer platform with no framebuffer|screen|QT_QPA_PLATFORM=linuxfb:fb=/dev/no-such-framebuffer"
+    "an X screen of 8 bits, which Qt cannot paint on|cannot paint|DISPLAY=@depth8"
 )
+
+# The 8-bit screen is a private X server of this script's, gone with it.
+setpriv --pdeathsig KILL Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x8 3>"$work/displayfd" \
+    2>"$work/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 400); do
+    grep -q '^[0-9]' "$work/displayfd" 2>/dev/null && break
+    sleep 0.05
+done
+depth8=":$(head -n1 "$work/displayfd")"
+[ "$depth8" != ":" ] || { cat "$work/xvfb.log"; echo "FAIL: the 8-bit X server did not start"; exit 1; }
 
 for entry in "${cases[@]}"; do
     IFS='|' read -r name named extra <<<"$entry"
+    extra=${extra//@depth8/$depth8}
     rm -rf "$work/run" && mkdir -p "$work/run"
     # shellcheck disable=SC2086
     (cd "$work/run" && exec env HOME="$work/run" XDG_RUNTIME_DIR="$work/run" $extra "$game" \
