@@ -11,7 +11,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFont>
-#include <QFontInfo>
 #include <QIcon>
 #include <QScreen>
 #include <QThread>
@@ -20,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <errno.h>
+#include <fontconfig/fontconfig.h>
 #include <vector>
 
 TApplication* Application = new TApplication;
@@ -100,8 +100,10 @@ void UseInterfaceFont()
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Liberation Sans")});
     QApplication::setFont(font);
-    // With no font at all Qt draws every letter as an empty box, and says nothing of why.
-    if (QFontInfo(font).family().isEmpty()) {
+    // With no font at all Qt draws every letter as an empty box, and says nothing of why. The
+    // answer is fontconfig's: a platform may keep no font database of its own (minimal).
+    const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    if (!fonts || fonts->nfont == 0) {
         std::fprintf(stderr, "%s: no fonts found, so the text shows as empty boxes (install fonts-liberation2)\n",
             program_invocation_short_name);
         std::fflush(stderr);

@@ -15,20 +15,26 @@ cat >"$work/empty.conf" <<CONF
 <fontconfig><cachedir>$work/cache</cachedir></fontconfig>
 CONF
 
-# name | fontconfig file (empty: the test environment's, the player's fonts) | lines on stderr
+# name | fontconfig file (empty: the test environment's, the player's fonts) | lines on stderr |
+# Qt's platform (empty: Qt's choice, the X server here). The minimal platform shows no window and
+# keeps no font database, so what it says is checked once it has had the time to start.
 cases=(
-    "no font at all|$work/empty.conf|1"
-    "the player's fonts||0"
+    "no font at all|$work/empty.conf|1|"
+    "the player's fonts||0|"
+    "the player's fonts on a platform with no font database||0|minimal"
 )
 
 for entry in "${cases[@]}"; do
-    IFS='|' read -r name conf lines <<<"$entry"
+    IFS='|' read -r name conf lines platform <<<"$entry"
     rm -rf "$work/run" && mkdir -m 700 -p "$work/run"
     (cd "$work/run" && exec env HOME="$work/run" XDG_RUNTIME_DIR="$work/run" \
-        ${conf:+FONTCONFIG_FILE="$conf"} "$game" >"$work/out" 2>"$work/err" </dev/null) &
+        ${conf:+FONTCONFIG_FILE="$conf"} ${platform:+QT_QPA_PLATFORM="$platform"} "$game" >"$work/out" \
+        2>"$work/err" </dev/null) &
     pid=$!
     problem=""
-    if ! timeout 20 xdotool search --sync --onlyvisible --class mirdony >/dev/null; then
+    if [ -n "$platform" ]; then
+        sleep 2
+    elif ! timeout 20 xdotool search --sync --onlyvisible --class mirdony >/dev/null; then
         problem="no window within 20 s"
     fi
     sleep 0.5
