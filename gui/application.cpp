@@ -73,15 +73,19 @@ void DisplayException(const std::exception& error)
 
 // The interface's face, named: Qt's default is fontconfig's "sans-serif", which where no sans
 // face is set up for it is simply the first font found, a monospace one on a machine with only
-// fonts-liberation2. Liberation Sans keeps Arial's widths, and so the bar's measured layout.
+// Liberation 2. Liberation Sans keeps Arial's widths, and so the bar's measured layout.
 void UseInterfaceFont()
 {
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Liberation Sans")});
     QApplication::setFont(font);
-    // With no font at all Qt draws every letter as an empty box, and says nothing of why.
+    // With no font at all Qt draws every letter as an empty box, and says nothing of why. The
+    // package holding Liberation 2 differs between releases; apt picks it from the package's own
+    // font dependency, as scripts/packages/base.txt writes it.
     if (QFontInfo(font).family().isEmpty()) {
-        std::fprintf(stderr, "%s: no fonts found, so the text shows as empty boxes (install fonts-liberation2)\n",
+        std::fprintf(stderr,
+            "%s: no fonts found, so the text shows as empty boxes"
+            " (install them: apt-get satisfy 'fonts-liberation (>= 1:2) | fonts-liberation2')\n",
             program_invocation_short_name);
         std::fflush(stderr);
     }
