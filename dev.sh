@@ -20,39 +20,48 @@ ask_root() {
     exit 1
 }
 
+# Package lists' lines, with their choices: installed_choices and choose.
+. scripts/depends.sh
+
 # install_missing LIST...: only this step needs root, so only apt-get is raised to it.
 install_missing() {
-    local wanted missing=() p
-    wanted=$(cat "$@" | grep -v -e '^#' -e '^$' | sort -u)
-    for p in $wanted; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
+    local missing=() line
+    while IFS= read -r line; do
+        [ -n "$(installed_choices "$line")" ] || missing+=("$line")
+    done < <(cat "$@" | grep -v -e '^#' -e '^$' | sort -u)
     if [ ${#missing[@]} -eq 0 ]; then
         echo "all installed"
         return
     fi
-    echo "missing: ${missing[*]}"
+    local shown
+    shown=$(printf '%s, ' "${missing[@]}")
+    echo "missing: ${shown%, }"
+    # What to install, by apt's lists as they are now, and again once apt-get update has run.
+    local packages=()
+    for line in "${missing[@]}"; do packages+=("$(choose "$line")"); done
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || ask_root "installing them needs root, and there is no sudo" "${missing[@]}"
+        command -v sudo >/dev/null || ask_root "installing them needs root, and there is no sudo" "${packages[@]}"
         if ! sudo -n true 2>/dev/null; then
             # sudo -n -v asks nothing and says which it is: a password to give, or no rights at all.
             local refusal
             refusal=$(LC_ALL=C sudo -n -v 2>&1 | tail -n 1) || true
             case "$refusal" in
                 *"password is required"*) ;;
-                *) ask_root "sudo refuses: ${refusal:-no reason given}" "${missing[@]}" ;;
+                *) ask_root "sudo refuses: ${refusal:-no reason given}" "${packages[@]}" ;;
             esac
             (: </dev/tty) 2>/dev/null ||
-                ask_root "sudo needs your password, and there is no terminal to ask for it" "${missing[@]}"
+                ask_root "sudo needs your password, and there is no terminal to ask for it" "${packages[@]}"
             # The one question; sudo remembers the answer for the two apt-get runs below.
             sudo -p "[sudo] password for %u, to install them: " -v ||
-                ask_root "sudo did not let you in" "${missing[@]}"
+                ask_root "sudo did not let you in" "${packages[@]}"
         fi
         sudo=(sudo)
     fi
     "${sudo[@]}" apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+    packages=()
+    for line in "${missing[@]}"; do packages+=("$(choose "$line")"); done
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${packages[@]}"
 }
 
 # play and test configure build/ alike, warnings as errors included. The flag is part of every

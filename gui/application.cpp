@@ -94,17 +94,21 @@ void DisplayException(const std::exception& error)
 
 // The interface's face, named: Qt's default is fontconfig's "sans-serif", which where no sans
 // face is set up for it is simply the first font found, a monospace one on a machine with only
-// fonts-liberation2. Liberation Sans keeps Arial's widths, and so the bar's measured layout.
+// Liberation 2. Liberation Sans keeps Arial's widths, and so the bar's measured layout.
 void UseInterfaceFont()
 {
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Liberation Sans")});
     QApplication::setFont(font);
     // With no font at all Qt draws every letter as an empty box, and says nothing of why. The
-    // answer is fontconfig's: a platform may keep no font database of its own (minimal).
+    // answer is fontconfig's: a platform may keep no font database of its own (minimal). The
+    // package holding Liberation 2 differs between releases; apt picks it from the package's own
+    // font dependency, as scripts/packages/base.txt writes it.
     const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
     if (!fonts || fonts->nfont == 0) {
-        std::fprintf(stderr, "%s: no fonts found, so the text shows as empty boxes (install fonts-liberation2)\n",
+        std::fprintf(stderr,
+            "%s: no fonts found, so the text shows as empty boxes"
+            " (install them: apt-get satisfy 'fonts-liberation (>= 1:2) | fonts-liberation2')\n",
             program_invocation_short_name);
         std::fflush(stderr);
     }

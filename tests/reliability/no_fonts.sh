@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Where fontconfig finds no font at all, the game says so in one line on stderr and still runs;
-# with the player's fonts it says nothing. Usage: tests/testenv --xvfb WxHxD no_fonts.sh PATH-TO-mirdony
+# with the player's fonts it says nothing. The line names the package's font dependency, which apt
+# resolves to the package holding the fonts on each release.
+# Usage: tests/testenv --xvfb WxHxD no_fonts.sh PATH-TO-mirdony FONT-DEPENDENCY
 set -u
 game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+depends=$2
 work="$(mktemp -d)"
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -52,8 +55,8 @@ for entry in "${cases[@]}"; do
             problem="wrote to stdout"
         elif [ "$got" -ne "$lines" ]; then
             problem="$got lines on stderr, expected $lines"
-        elif [ "$lines" -gt 0 ] && ! grep -qi 'font' "$work/err"; then
-            problem="the line does not name the fonts"
+        elif [ "$lines" -gt 0 ] && ! grep -qF "'$depends'" "$work/err"; then
+            problem="the line does not name the font dependency '$depends'"
         fi
     fi
     if [ -n "$problem" ]; then
