@@ -96,6 +96,9 @@ int RunMessageBox(const std::string& title, QMessageBox::Icon icon, const std::s
 {
     TMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text));
     box.setTextFormat(Qt::PlainText);
+    // Read with the title as the box opens: Orca 43 finds the text among the box's labels,
+    // later Orcas read the box's description for it and the labels not at all.
+    box.setAccessibleDescription(box.text());
     std::vector<std::pair<QPushButton*, TModalResult>> made;
     QPushButton* escape = nullptr;
     for (const ButtonKind& kind : ButtonKinds) {

@@ -176,6 +176,11 @@ bool TForm1::SlideTile()
     CursorSlid = true;
     DrawBoard();
     SetFocusedCell(Cursor.Col, Cursor.Row);
+    // A screen reader that reads only a focused cell's name hears the move as news: the tile
+    // and the count at once, as the news cuts short the cell being read, and the focus may not
+    // have moved at all (the first click after a deal).
+    if (Announces())
+        Announce(IntToStr(Game.Board[hole.Row * BoardSide + hole.Col]) + ", " + MovesCaption(Game.MoveCount));
     if (!IsBoardSolved(Game))
         return true;
     DrawBoard();

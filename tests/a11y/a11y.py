@@ -119,7 +119,7 @@ class Bus(Board):
             desktop = self.pyatspi.Registry.getDesktop(0)
             for app in children(desktop):
                 for window in children(app):
-                    if window.getRoleName() == "frame" and window.name == TITLE:
+                    if is_role(window, "FRAME") and window.name == TITLE:
                         self.app = app
                         # Every read goes to the program, never to a copy kept here.
                         app.set_cache_mask(self.Atspi.Cache.NONE)
@@ -130,7 +130,7 @@ class Bus(Board):
     def parts(self):
         frame = self.frame()
         kids = children(frame)
-        check([k.getRoleName() for k in kids] == ["menu bar", "table"],
+        check([k.getRole() for k in kids] == roles("MENU_BAR", "TABLE"),
               f"the frame holds {[k.getRoleName() for k in kids]}, not the menu bar and the table")
         return frame, kids[0], kids[1]
 
@@ -160,7 +160,7 @@ class Bus(Board):
         def found():
             for window in children(self.app):
                 # "alert" is what Qt's message boxes are on the bus.
-                if window.getRoleName() == "alert" and window.name == title and showing(window):
+                if is_role(window, "ALERT") and window.name == title and showing(window):
                     return window
             return None
         return self.wait(f"a box titled {title} on the bus", found)
@@ -249,6 +249,21 @@ class Bus(Board):
                   lambda: self.names(table) == self.expected_names() and children(bar)[-1].name == "Ходов: 0")
 
 
+def role(name):
+    """A role by its AT-SPI enum: the names that getRoleName gives change between at-spi2-core
+    releases ("push button", later "button"), the enums do not."""
+    import pyatspi
+    return getattr(pyatspi, f"ROLE_{name}")
+
+
+def roles(*names):
+    return [role(name) for name in names]
+
+
+def is_role(acc, name):
+    return acc.getRole() == role(name)
+
+
 def children(acc):
     return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
 
@@ -308,8 +323,8 @@ def press(acc, ends_program=False):
 
 def box_parts(box):
     """The box's label texts and its push buttons with their actions."""
-    labels = [d.name for d in descendants(box) if d.getRoleName() == "label" and d.name]
-    buttons = {d.name: d for d in descendants(box) if d.getRoleName() == "push button"}
+    labels = [d.name for d in descendants(box) if is_role(d, "LABEL") and d.name]
+    buttons = {d.name: d for d in descendants(box) if is_role(d, "PUSH_BUTTON")}
     for name, button in buttons.items():
         check("Press" in actions(button), f"the button {name} offers no Press")
     return labels, buttons
@@ -321,17 +336,19 @@ def scenario_tree(bus):
     """The tree as a screen reader finds it, each part where the screen shows it."""
     bus.start_game()
     frame, bar, table = bus.parts()
-    check(frame.getRoleName() == "frame" and frame.name == TITLE, "the window is no frame named with the caption")
+    check(is_role(frame, "FRAME") and frame.name == TITLE, "the window is no frame named with the caption")
     items = children(bar)
-    seen = [(i.getRoleName(), i.name, actions(i)) for i in items]
-    check(seen == [("menu item", "Игра", ["ShowMenu"]), ("menu item", "Cтиль", ["ShowMenu"]),
-                   ("menu item", "???", ["Press"]), ("menu item", "Ходов: 0", ["Press"])],
-          f"the menu bar holds {seen}")
+    seen = [(i.getRole(), i.name, actions(i)) for i in items]
+    item = role("MENU_ITEM")
+    check(seen == [(item, "Игра", ["ShowMenu"]), (item, "Cтиль", ["ShowMenu"]),
+                   (item, "???", ["Press"]), (item, "Ходов: 0", ["Press"])],
+          f"the menu bar holds {[(i.getRoleName(), name, acts) for i, (_, name, acts) in zip(items, seen)]}")
     for menu, wanted in (("Игра", ["Новая игра", "Выход"]), ("Cтиль", ["Тармик", "Классик", "Стандарт"])):
         kids = children(bus.item(bar, menu))
-        check([k.getRoleName() for k in kids] == ["popup menu"], f"{menu} holds {[k.getRoleName() for k in kids]}")
-        rows = [(k.getRoleName(), k.name, actions(k)) for k in children(kids[0])]
-        check(rows == [("menu item", n, ["Press"]) for n in wanted], f"the closed submenu of {menu} reads {rows}")
+        check([k.getRole() for k in kids] == roles("POPUP_MENU"), f"{menu} holds {[k.getRoleName() for k in kids]}")
+        rows = [(k.getRole(), k.name, actions(k)) for k in children(kids[0])]
+        check(rows == [(item, n, ["Press"]) for n in wanted],
+              f"the closed submenu of {menu} reads {[(k.getRoleName(), k.name) for k in children(kids[0])]}")
         check(kids[0].parent.name == menu, f"the submenu of {menu} names {kids[0].parent.name!r} as its parent")
     note("a frame named with the caption holds the menu bar, its items, both closed submenus and the counter")
 
@@ -358,7 +375,7 @@ def scenario_tree(bus):
     check(band not in (BLACK, WHITE, AMBER), f"the gap colour {band} cannot be told from the cells")
     for i, cell in enumerate(cells):
         row, col = divmod(i, SIDE)
-        check(cell.getRoleName() == "table cell", f"child {i} of the table is a {cell.getRoleName()}")
+        check(is_role(cell, "TABLE_CELL"), f"child {i} of the table is a {cell.getRoleName()}")
         check(grid.getAccessibleAt(row, col).path == cell.path, f"cell ({row}, {col}) is not child {i}")
         check((grid.getRowAtIndex(i), grid.getColumnAtIndex(i)) == (row, col), f"child {i} is not at ({row}, {col})")
         check(actions(cell) == ["Press"], f"cell {i} offers {actions(cell)}")
