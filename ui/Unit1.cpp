@@ -67,9 +67,10 @@ TForm1::TForm1(TComponent* Owner)
         const int value = Game.Board[row * BoardSide + col];
         return value == HoleValue ? std::string("пусто") : IntToStr(value);
     };
-    // Read with the cell the keyboard is on: after a slide, the count it made.
+    // Read with the cell the keyboard is on: after a slide, the count it made. Where moves are
+    // announced (SlideTile) the announcement tells it instead, and once.
     OnCellDescription = [](TObject*, int col, int row) {
-        return CursorSlid && Cursor == TCell{col, row} ? MovesCaption(Game.MoveCount) : std::string();
+        return !Announces() && CursorSlid && Cursor == TCell{col, row} ? MovesCaption(Game.MoveCount) : std::string();
     };
 }
 

@@ -80,6 +80,11 @@ class Bus(Board):
         self.focus_listener = Atspi.EventListener.new(
             lambda event: event.detail1 and self.focus_heard.append(event.source.path))
         self.focus_listener.register("object:state-changed:focused")
+        # What the game announced, where the build announces its moves.
+        self.announced = []
+        self.announce_listener = Atspi.EventListener.new(lambda event: self.announced.append(event.any_data))
+        self.announce_listener.register("object:announcement")
+        self.announces = False
 
     def start_game(self):
         env = dict(os.environ)
@@ -507,18 +512,24 @@ def scenario_keys(bus):
             cell = bus.cell(table, *cursor)
             bus.expect_focus(f"the cell {cursor} after {key}", cell, (frame,), mark, description="")
             check(cell.name == bus.expected_names()[cursor[1] * SIDE + cursor[0]], f"the cell {cursor} reads {cell.name!r}")
-        # The cursor follows its tile into the hole, and tells the count there.
+        # The cursor follows its tile into the hole, and tells the count there: as the cell's
+        # description, or where the build announces, in an announcement of the tile and the count.
         cursor = bus.hole()
         tile = bus.slide(col, row)
+        told = len(bus.announced)
         mark = bus.keys("space" if i % 2 else "Return")
+        news = f"{tile}, Ходов: {bus.moves}"
+        if bus.announces:
+            bus.wait(f"move {bus.moves}: the announcement {news!r}", lambda: news in bus.announced[told:])
         if not last:
             cell = bus.cell(table, *cursor)
             bus.expect_focus(f"move {bus.moves}: the cell {cursor} the tile {tile} came to", cell, (frame,), mark,
-                             description=f"Ходов: {bus.moves}")
+                             description="" if bus.announces else f"Ходов: {bus.moves}")
             check(cell.name == str(tile), f"move {bus.moves}: the focused cell reads {cell.name!r}, not {tile}")
     bus.check_solved()
     note(f"{bus.moves} moves by arrows and Space or Return, the focused cell read after every key;"
-         " after each slide it is the moved tile's, described by the count")
+         " after each slide it is the moved tile's, " + ("the tile and the count announced" if bus.announces
+                                                         else "described by the count"))
 
     box = bus.dialog("Confirm")
     bus.give_keyboard("Confirm")
@@ -572,6 +583,7 @@ SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_men
 def run_on_bus(args, log):
     """Inside dbus-run-session: the scenario itself."""
     bus = Bus(args.app, args.deal, log)
+    bus.announces = args.announces
     try:
         SCENARIOS[args.scenario](bus)
     except Failure as error:
@@ -590,6 +602,7 @@ def main():
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("--log", help=argparse.SUPPRESS)
+    parser.add_argument("--announces", action="store_true", help="the game is built to announce its moves")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -608,7 +621,8 @@ def main():
             env["DISPLAY"] = display
             # A session bus of our own; the accessibility bus and its registry start on it when first asked for.
             done = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                                   "--app", args.app, "--deal", args.deal, "--log", log_path, args.scenario],
+                                   "--app", args.app, "--deal", args.deal, "--log", log_path,
+                                   *(["--announces"] if args.announces else []), args.scenario],
                                   env=env, stderr=log, preexec_fn=die_with_parent)
             if done.returncode != 0:
                 log.flush()
