@@ -143,7 +143,9 @@ class Run:
         return os.path.join(self.folder, name)
 
     def lend(self, path, bits=stat.S_IROTH | stat.S_IXOTH):
-        """path, or a copy of it that the run's user can use if it cannot reach the original."""
+        """path, or a copy of it that the run's user can use if it cannot reach the original; absolute,
+        as the run's user starts in a folder of its own."""
+        path = os.path.abspath(path)
         if self.uid == os.getuid() or others_may(path, bits):
             return path
         lent = os.path.join(self.folder, "lent")
