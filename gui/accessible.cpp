@@ -6,7 +6,9 @@
 #include "gui/formwindow_p.h"
 #include "gui/menubar_p.h"
 
+#include <QAccessible>
 #include <QAccessibleWidget>
+#include <QtGlobal>
 
 namespace {
 
@@ -31,3 +33,26 @@ void InstallAccessibleFactory()
     // Qt keeps one entry per factory, however often it is installed.
     QAccessible::installFactory(Factory);
 }
+
+// Qt tells AT-SPI of an announcement from 6.8 on; before it there is no such event to send.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+bool CanAnnounce()
+{
+    return true;
+}
+
+void AnnounceText(QObject* source, const QString& text)
+{
+    if (!QAccessible::isActive() || text.isEmpty())
+        return;
+    QAccessibleAnnouncementEvent event(source, text);
+    QAccessible::updateAccessibility(&event);
+}
+#else
+bool CanAnnounce()
+{
+    return false;
+}
+
+void AnnounceText(QObject*, const QString&) {}
+#endif

@@ -1,6 +1,7 @@
 // Forms over Qt widgets: properties, layout, the picture of the client area and its paint.
 #include "gui/forms.h"
 
+#include "gui/accessible_p.h"
 #include "gui/formwindow_p.h"
 #include "gui/handlers_p.h"
 #include "gui/menubar_p.h"
@@ -228,6 +229,16 @@ void TForm::Invalidate()
 void TForm::SetFocusedCell(int col, int row)
 {
     FWindow->Client->SetFocusedCell(col, row);
+}
+
+void TForm::Announce(const std::string& text)
+{
+    AnnounceText(FWindow->Client, QString::fromStdString(text));
+}
+
+bool TForm::Announces()
+{
+    return CanAnnounce();
 }
 
 int TForm::FocusedCol() const

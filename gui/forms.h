@@ -62,6 +62,11 @@ public:
     void SetFocusedCell(int Col, int Row);
     int FocusedCol() const;
     int FocusedRow() const;
+    // Has assistive technology speak text as news of the window, for what no change of focus
+    // carries. Only where the platform has announcements (see Announces); elsewhere nothing is
+    // said, and a form tells it through a cell's description instead.
+    void Announce(const std::string& text);
+    static bool Announces();
 
     // Runs OnShow, then places the window for its size at that moment and shows it.
     void Show();

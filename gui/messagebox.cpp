@@ -1,6 +1,7 @@
 // The message box: its buttons, its width and its place on the screen.
 #include "gui/messagebox_p.h"
 
+#include "gui/accessible_p.h"
 #include "gui/placement_p.h"
 
 #include <QEvent>
@@ -98,6 +99,11 @@ int RunMessageBox(const std::string& title, QMessageBox::Icon icon, const std::s
 {
     TMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text));
     box.setTextFormat(Qt::PlainText);
+    // Read with the title as the box opens. Orca 48, on the platform that has announcements, reads
+    // a box's description for it and not its labels; Orca 43 finds the text among the labels and
+    // would read a description as well.
+    if (CanAnnounce())
+        box.setAccessibleDescription(box.text());
     std::vector<std::pair<QPushButton*, TModalResult>> made;
     QPushButton* escape = nullptr;
     for (const ButtonKind& kind : ButtonKinds) {

@@ -164,6 +164,12 @@ QStringList FocusEvents;
 
 void RecordFocus(QAccessibleEvent* event)
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement) {
+        FocusEvents << QStringLiteral("announced '%1'").arg(static_cast<QAccessibleAnnouncementEvent*>(event)->message());
+        return;
+    }
+#endif
     if (event->type() != QAccessible::Focus)
         return;
     if (QAccessibleInterface* iface = event->accessibleInterface())
@@ -707,15 +713,25 @@ void TestAccessible::focusedCell_data()
     QTest::newRow("the hole at the deal") << "" << QPoint(1, 1) << "" << QStringList();
     QTest::newRow("an arrow") << "Right" << QPoint(2, 1) << "" << QStringList({cell("6")});
     QTest::newRow("arrows to an edge") << "Up Up" << QPoint(1, 0) << "" << QStringList({cell("2"), cell("2")});
-    // After a slide the cell the tile came to is focused, and tells the count.
-    QTest::newRow("a slide by Space") << "Left Space" << QPoint(1, 1) << "Ходов: 5"
-                                      << QStringList({cell("5"), cell("5", "Ходов: 5")});
+    // After a slide the cell the tile came to is focused, and tells the count: as its description,
+    // or, where the build announces, in an announcement of the tile and the count after the focus.
+    const bool announces = TForm::Announces();
+    const auto slid = [&](const char* name, const char* count) {
+        return announces ? QStringList({cell(name), QStringLiteral("announced '%1, %2'").arg(name, count)})
+                         : QStringList({cell(name, count)});
+    };
+    const char* told = announces ? "" : "Ходов: 5";
+    QTest::newRow("a slide by Space") << "Left Space" << QPoint(1, 1) << told
+                                      << QStringList({cell("5")}) + slid("5", "Ходов: 5");
     QTest::newRow("an arrow after a slide") << "Up Return Down" << QPoint(1, 2) << ""
-                                            << QStringList({cell("2"), cell("2", "Ходов: 5"), cell("9")});
+                                            << QStringList({cell("2")}) + slid("2", "Ходов: 5") +
+                                                   QStringList({cell("9")});
     QTest::newRow("Space that moves nothing") << "Up Left Space" << QPoint(0, 0) << ""
                                               << QStringList({cell("2"), cell("1")});
-    QTest::newRow("a mouse press that moves") << "press 1,2" << QPoint(1, 1) << "Ходов: 5"
-                                              << QStringList({cell("9", "Ходов: 5")});
+    QTest::newRow("a mouse press that moves") << "press 1,2" << QPoint(1, 1) << told << slid("9", "Ходов: 5");
+    // The focus stays on the cell it was on, the hole's, which the tile comes to.
+    QTest::newRow("a mouse press onto the focused hole") << "press 1,0" << QPoint(1, 1) << told
+                                                         << slid("2", "Ходов: 5");
     QTest::newRow("a mouse press that moves nothing") << "press 3,3" << QPoint(3, 3) << ""
                                                       << QStringList({cell("15")});
 }

@@ -67,9 +67,10 @@ TForm1::TForm1(TComponent* Owner)
         const int value = Game.Board[row * BoardSide + col];
         return value == HoleValue ? std::string("пусто") : IntToStr(value);
     };
-    // Read with the cell the keyboard is on: after a slide, the count it made.
+    // Read with the cell the keyboard is on: after a slide, the count it made. Where moves are
+    // announced (SlideTile) the announcement tells it instead, and once.
     OnCellDescription = [](TObject*, int col, int row) {
-        return CursorSlid && Cursor == TCell{col, row} ? MovesCaption(Game.MoveCount) : std::string();
+        return !Announces() && CursorSlid && Cursor == TCell{col, row} ? MovesCaption(Game.MoveCount) : std::string();
     };
 }
 
@@ -176,6 +177,11 @@ bool TForm1::SlideTile()
     CursorSlid = true;
     DrawBoard();
     SetFocusedCell(Cursor.Col, Cursor.Row);
+    // A screen reader that reads only a focused cell's name hears the move as news: the tile
+    // and the count at once, as the news cuts short the cell being read, and the focus may not
+    // have moved at all (the first click after a deal).
+    if (Announces())
+        Announce(IntToStr(Game.Board[hole.Row * BoardSide + hole.Col]) + ", " + MovesCaption(Game.MoveCount));
     if (!IsBoardSolved(Game))
         return true;
     DrawBoard();

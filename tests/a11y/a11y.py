@@ -80,6 +80,11 @@ class Bus(Board):
         self.focus_listener = Atspi.EventListener.new(
             lambda event: event.detail1 and self.focus_heard.append(event.source.path))
         self.focus_listener.register("object:state-changed:focused")
+        # What the game announced, where the build announces its moves.
+        self.announced = []
+        self.announce_listener = Atspi.EventListener.new(lambda event: self.announced.append(event.any_data))
+        self.announce_listener.register("object:announcement")
+        self.announces = False
 
     def start_game(self):
         env = dict(os.environ)
@@ -119,7 +124,7 @@ class Bus(Board):
             desktop = self.pyatspi.Registry.getDesktop(0)
             for app in children(desktop):
                 for window in children(app):
-                    if window.getRoleName() == "frame" and window.name == TITLE:
+                    if is_role(window, "FRAME") and window.name == TITLE:
                         self.app = app
                         # Every read goes to the program, never to a copy kept here.
                         app.set_cache_mask(self.Atspi.Cache.NONE)
@@ -130,7 +135,7 @@ class Bus(Board):
     def parts(self):
         frame = self.frame()
         kids = children(frame)
-        check([k.getRoleName() for k in kids] == ["menu bar", "table"],
+        check([k.getRole() for k in kids] == roles("MENU_BAR", "TABLE"),
               f"the frame holds {[k.getRoleName() for k in kids]}, not the menu bar and the table")
         return frame, kids[0], kids[1]
 
@@ -160,7 +165,7 @@ class Bus(Board):
         def found():
             for window in children(self.app):
                 # "alert" is what Qt's message boxes are on the bus.
-                if window.getRoleName() == "alert" and window.name == title and showing(window):
+                if is_role(window, "ALERT") and window.name == title and showing(window):
                     return window
             return None
         return self.wait(f"a box titled {title} on the bus", found)
@@ -249,6 +254,21 @@ class Bus(Board):
                   lambda: self.names(table) == self.expected_names() and children(bar)[-1].name == "Ходов: 0")
 
 
+def role(name):
+    """A role by its AT-SPI enum: the names that getRoleName gives change between at-spi2-core
+    releases ("push button", later "button"), the enums do not."""
+    import pyatspi
+    return getattr(pyatspi, f"ROLE_{name}")
+
+
+def roles(*names):
+    return [role(name) for name in names]
+
+
+def is_role(acc, name):
+    return acc.getRole() == role(name)
+
+
 def children(acc):
     return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
 
@@ -308,8 +328,8 @@ def press(acc, ends_program=False):
 
 def box_parts(box):
     """The box's label texts and its push buttons with their actions."""
-    labels = [d.name for d in descendants(box) if d.getRoleName() == "label" and d.name]
-    buttons = {d.name: d for d in descendants(box) if d.getRoleName() == "push button"}
+    labels = [d.name for d in descendants(box) if is_role(d, "LABEL") and d.name]
+    buttons = {d.name: d for d in descendants(box) if is_role(d, "PUSH_BUTTON")}
     for name, button in buttons.items():
         check("Press" in actions(button), f"the button {name} offers no Press")
     return labels, buttons
@@ -321,17 +341,19 @@ def scenario_tree(bus):
     """The tree as a screen reader finds it, each part where the screen shows it."""
     bus.start_game()
     frame, bar, table = bus.parts()
-    check(frame.getRoleName() == "frame" and frame.name == TITLE, "the window is no frame named with the caption")
+    check(is_role(frame, "FRAME") and frame.name == TITLE, "the window is no frame named with the caption")
     items = children(bar)
-    seen = [(i.getRoleName(), i.name, actions(i)) for i in items]
-    check(seen == [("menu item", "Игра", ["ShowMenu"]), ("menu item", "Cтиль", ["ShowMenu"]),
-                   ("menu item", "???", ["Press"]), ("menu item", "Ходов: 0", ["Press"])],
-          f"the menu bar holds {seen}")
+    seen = [(i.getRole(), i.name, actions(i)) for i in items]
+    item = role("MENU_ITEM")
+    check(seen == [(item, "Игра", ["ShowMenu"]), (item, "Cтиль", ["ShowMenu"]),
+                   (item, "???", ["Press"]), (item, "Ходов: 0", ["Press"])],
+          f"the menu bar holds {[(i.getRoleName(), name, acts) for i, (_, name, acts) in zip(items, seen)]}")
     for menu, wanted in (("Игра", ["Новая игра", "Выход"]), ("Cтиль", ["Тармик", "Классик", "Стандарт"])):
         kids = children(bus.item(bar, menu))
-        check([k.getRoleName() for k in kids] == ["popup menu"], f"{menu} holds {[k.getRoleName() for k in kids]}")
-        rows = [(k.getRoleName(), k.name, actions(k)) for k in children(kids[0])]
-        check(rows == [("menu item", n, ["Press"]) for n in wanted], f"the closed submenu of {menu} reads {rows}")
+        check([k.getRole() for k in kids] == roles("POPUP_MENU"), f"{menu} holds {[k.getRoleName() for k in kids]}")
+        rows = [(k.getRole(), k.name, actions(k)) for k in children(kids[0])]
+        check(rows == [(item, n, ["Press"]) for n in wanted],
+              f"the closed submenu of {menu} reads {[(k.getRoleName(), k.name) for k in children(kids[0])]}")
         check(kids[0].parent.name == menu, f"the submenu of {menu} names {kids[0].parent.name!r} as its parent")
     note("a frame named with the caption holds the menu bar, its items, both closed submenus and the counter")
 
@@ -358,7 +380,7 @@ def scenario_tree(bus):
     check(band not in (BLACK, WHITE, AMBER), f"the gap colour {band} cannot be told from the cells")
     for i, cell in enumerate(cells):
         row, col = divmod(i, SIDE)
-        check(cell.getRoleName() == "table cell", f"child {i} of the table is a {cell.getRoleName()}")
+        check(is_role(cell, "TABLE_CELL"), f"child {i} of the table is a {cell.getRoleName()}")
         check(grid.getAccessibleAt(row, col).path == cell.path, f"cell ({row}, {col}) is not child {i}")
         check((grid.getRowAtIndex(i), grid.getColumnAtIndex(i)) == (row, col), f"child {i} is not at ({row}, {col})")
         check(actions(cell) == ["Press"], f"cell {i} offers {actions(cell)}")
@@ -490,18 +512,24 @@ def scenario_keys(bus):
             cell = bus.cell(table, *cursor)
             bus.expect_focus(f"the cell {cursor} after {key}", cell, (frame,), mark, description="")
             check(cell.name == bus.expected_names()[cursor[1] * SIDE + cursor[0]], f"the cell {cursor} reads {cell.name!r}")
-        # The cursor follows its tile into the hole, and tells the count there.
+        # The cursor follows its tile into the hole, and tells the count there: as the cell's
+        # description, or where the build announces, in an announcement of the tile and the count.
         cursor = bus.hole()
         tile = bus.slide(col, row)
+        told = len(bus.announced)
         mark = bus.keys("space" if i % 2 else "Return")
+        news = f"{tile}, Ходов: {bus.moves}"
+        if bus.announces:
+            bus.wait(f"move {bus.moves}: the announcement {news!r}", lambda: news in bus.announced[told:])
         if not last:
             cell = bus.cell(table, *cursor)
             bus.expect_focus(f"move {bus.moves}: the cell {cursor} the tile {tile} came to", cell, (frame,), mark,
-                             description=f"Ходов: {bus.moves}")
+                             description="" if bus.announces else f"Ходов: {bus.moves}")
             check(cell.name == str(tile), f"move {bus.moves}: the focused cell reads {cell.name!r}, not {tile}")
     bus.check_solved()
     note(f"{bus.moves} moves by arrows and Space or Return, the focused cell read after every key;"
-         " after each slide it is the moved tile's, described by the count")
+         " after each slide it is the moved tile's, " + ("the tile and the count announced" if bus.announces
+                                                         else "described by the count"))
 
     box = bus.dialog("Confirm")
     bus.give_keyboard("Confirm")
@@ -555,6 +583,7 @@ SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_men
 def run_on_bus(args, log):
     """Inside dbus-run-session: the scenario itself."""
     bus = Bus(args.app, args.deal, log)
+    bus.announces = args.announces
     try:
         SCENARIOS[args.scenario](bus)
     except Failure as error:
@@ -573,6 +602,7 @@ def main():
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("--log", help=argparse.SUPPRESS)
+    parser.add_argument("--announces", action="store_true", help="the game is built to announce its moves")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -591,7 +621,8 @@ def main():
             env["DISPLAY"] = display
             # A session bus of our own; the accessibility bus and its registry start on it when first asked for.
             done = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                                   "--app", args.app, "--deal", args.deal, "--log", log_path, args.scenario],
+                                   "--app", args.app, "--deal", args.deal, "--log", log_path,
+                                   *(["--announces"] if args.announces else []), args.scenario],
                                   env=env, stderr=log, preexec_fn=die_with_parent)
             if done.returncode != 0:
                 log.flush()

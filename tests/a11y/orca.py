@@ -23,8 +23,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from e2e import Game, Session  # noqa: E402  (tests/e2e/e2e.py)
 from screen import (  # noqa: E402
-    HOLE, ON_DISPLAY, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display, run_session,
-    wait_exit, wait_for)
+    FROZEN_SEED, HOLE, ON_DISPLAY, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display,
+    run_session, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -106,7 +106,9 @@ class Run:
             self.uid, self.lock = throwaway_uid()
             self.gid = self.uid
         os.chmod(folder, 0o755)
-        self.app, self.base_env = None, dict(os.environ)
+        # What the run's user is given to read, and the tests' clean environment: made before the
+        # user changes, as the tree, tests/testenv included, may be closed to it.
+        self.app, self.deal, self.clean = None, None, None
         self.home = self.own_folder("home")
         self.runtime = self.own_folder("runtime", 0o700)
         self.out = self.own_folder("out")
@@ -141,7 +143,9 @@ class Run:
         return os.path.join(self.folder, name)
 
     def lend(self, path, bits=stat.S_IROTH | stat.S_IXOTH):
-        """path, or a copy of it that the run's user can use if it cannot reach the original."""
+        """path, or a copy of it that the run's user can use if it cannot reach the original; absolute,
+        as the run's user starts in a folder of its own."""
+        path = os.path.abspath(path)
         if self.uid == os.getuid() or others_may(path, bits):
             return path
         lent = os.path.join(self.folder, "lent")
@@ -150,6 +154,13 @@ class Run:
         shutil.copy(path, copy)
         os.chmod(copy, 0o755)
         return copy
+
+    def clean_env(self):
+        """The tests' clean environment, with what it names in the tree lent to the run's user."""
+        env = self.lend_sanitizer_files(clean_env(os.environ))
+        if env.get("FONTCONFIG_FILE"):
+            env["FONTCONFIG_FILE"] = self.lend(env["FONTCONFIG_FILE"], stat.S_IROTH)
+        return env
 
     def lend_sanitizer_files(self, env):
         """env, its sanitizers' options naming suppression files that the run's user can read."""
@@ -163,7 +174,7 @@ class Run:
 
     def env(self, display):
         """The tests' clean environment for the run's user, in its own folders."""
-        env = clean_env(self.base_env)
+        env = dict(self.clean)
         env.pop("AT_SPI_BUS_ADDRESS", None)
         env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, DISPLAY=display, USER=NAME, LOGNAME=NAME,
                    # Orca stamps its log in local time, and the test reads the stamps.
@@ -183,8 +194,9 @@ class Run:
 # A stamped line; Orca indents the further lines of an entry by the stamp's width.
 STAMP = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - ")
 INDENT = " " * 18
-# The quoted text, then perhaps the voice's name and its settings.
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\S+)?\s*(?:\{[^{}]*\})?\s*$", re.S)
+# The quoted text, then perhaps the voice's name and its settings, which Orca 48 writes as a dict
+# that may hold dicts of its own.
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\S+)?\s*(?:\{.*\})?\s*$", re.S)
 
 
 def now():
@@ -359,6 +371,8 @@ class Listener:
 
     def start_game(self):
         env = freeze_clock(dict(self.env, QT_QPA_PLATFORM="xcb"))
+        # The game seeds its deal from the clock in whole seconds.
+        env["FAKETIME"] = datetime.fromtimestamp(self.run.deal.seed, timezone.utc).strftime("%Y-%m-%d %H:%M:%S")
         if "ASAN_OPTIONS" in env:
             # Whole stacks through Qt, which has no frame pointers: a leak of Qt's own that a screen
             # reader brings out is then told from the program's by where it was made.
@@ -478,21 +492,24 @@ def leave(listener):
     wait_exit(listener.game, "Return on Выход")
 
 
-def start_heard(listener, cursor=True):
-    """Starts the game and waits for Orca to say its title and, with cursor, the cursor's row;
-    gives the game on screen and the board Orca is expected to read."""
-    step = listener.mark("the game starts", [TITLE])
+def start_heard(listener):
+    """Starts the game and waits for Orca to read the cursor's row, which the player must hear; the
+    title Orca may or may not say first. Gives the game on screen and the board Orca is expected to read."""
+    step = listener.mark("the game starts")
     listener.start_game()
     game = Game(listener.session)
+    deal = listener.run.deal
+    game.dealt, game.solution, game.board = list(deal.dealt), list(deal.solution), list(deal.dealt)
     game.learn_deal()
     board = Board(game.dealt)
-    listener.wait_spoken(step, [TITLE, *(board.row() if cursor else [])])
+    step["expect"] = board.row()
+    listener.wait_spoken(step, step["expect"])
     return game, board
 
 
 def scenario_menus(listener):
-    """The title and the cursor's row at start, both menus from F10 and the arrows, the credits box
-    opened by a click on ??? and closed by Return."""
+    """The cursor's row at start, both menus from F10 and the arrows, the credits box opened by a
+    click on ??? and closed by Return."""
     s = listener.session
     game, board = start_heard(listener)
 
@@ -503,26 +520,26 @@ def scenario_menus(listener):
     listener.hear("Escape again", ["Escape"], [])
     s.park_mouse()
     credits = bar_items(game)[2]
-    listener.hear("a click on ???", [], [TITLE, "Пятнадцать", "2007", "OK"],
-                  action=lambda: s.click(credits["x"], credits["y"]))
-    listener.hear("Return on OK", ["Return"], [TITLE, *board.row()])
+    listener.hear("a click on ???", [], credits_box(), action=lambda: s.click(credits["x"], credits["y"]))
+    listener.hear("Return on OK", ["Return"], [*listener.words["box closed"], *board.row()])
     leave(listener)
 
 
 def scenario_question(listener):
-    """A whole game by mouse clicks, each move read with its count, then the end-of-game question."""
-    game, _ = start_heard(listener, cursor=False)
+    """A short game by mouse clicks, each move heard with its tile and count, then the end-of-game question."""
+    game, _ = start_heard(listener)
+    words = listener.words
     for i, (col, row) in enumerate(game.solution[:-1]):
         # Each move waits for its count, or Orca falls behind a burst of clicks and reads it all
         # late; before the solving click, until Orca is done, or Orca, still busy with the cells,
-        # may skip the box's window and read only its button. The first click leaves the focus on
-        # the cell it was on, the hole's, and Orca reads nothing new there.
-        heard = [Said(count(game.moves + 1))] if game.moves else []
-        listener.hear(f"click {game.moves + 1}", [], heard, action=lambda: game.move(col, row),
-                      quiet=i + 2 == len(game.solution), shown=False)
+        # may skip the box's window and read only its button.
+        tile, moves = str(game.board[row * SIDE + col]), game.moves + 1
+        heard = words["move"](tile, moves) if game.moves else words["first click"](tile, moves)
+        listener.hear(f"click {moves} on {tile}", [], heard, action=lambda: game.move(col, row),
+                      quiet=i + 2 == len(game.solution))
     moves = len(game.solution)
     listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False))
-    listener.hear("Return on Yes", ["Return"], [TITLE])
+    listener.hear("Return on Yes", ["Return"], Board(game.dealt).row())
     game.new_deal()
     leave(listener)
 
@@ -559,21 +576,30 @@ class Board:
         return self.row() if to[1] != row else [Said(self.name(*to))]
 
     def slide(self):
-        """Space on the cursor's tile, beside the hole: the tile moves, the cursor follows it; what
-        Orca then reads, the new count last."""
+        """Space or Return on the cursor's tile, beside the hole: the tile moves, the cursor follows
+        it. Gives the tile and the way it went."""
         col, row = self.cursor
         hole = self.hole()
         check(abs(col - hole[0]) + abs(row - hole[1]) == 1, f"test error: the cursor {self.cursor} is not beside the hole")
+        tile = self.name(col, row)
         self.cells[hole[1] * SIDE + hole[0]], self.cells[row * SIDE + col] = self.cells[row * SIDE + col], HOLE
         self.moves += 1
         self.cursor = hole
-        read = self.row() if hole[1] != row else [Said(self.name(*hole))]
-        return read + [Said(count(self.moves))]
+        way = {(-1, 0): "left", (1, 0): "right", (0, -1): "up", (0, 1): "down"}[(hole[0] - col, hole[1] - row)]
+        return tile, way
 
     def keys_to(self, col, row):
         """The arrows that would take the cursor to (col, row)."""
         d_col, d_row = col - self.cursor[0], row - self.cursor[1]
         return ["Left" if d_col < 0 else "Right"] * abs(d_col) + ["Up" if d_row < 0 else "Down"] * abs(d_row)
+
+    def edge_key(self):
+        """An arrow that would take the cursor off the board, if it is at an edge."""
+        col, row = self.cursor
+        for key, at_edge in (("Left", col == 0), ("Right", col == SIDE - 1), ("Up", row == 0), ("Down", row == SIDE - 1)):
+            if at_edge:
+                return key
+        return None
 
 
 ARROWS = {"Left": (-1, 0), "Right": (1, 0), "Up": (0, -1), "Down": (0, 1)}
@@ -587,19 +613,121 @@ def question(moves):
     return ["Confirm", "Цель достигнута", f"Вы сделали {moves} ходов", "Yes"]
 
 
-def scenario_keyboard(listener):
-    """A whole game by the keyboard alone, with what Orca must read at each kind of step."""
-    game, board = start_heard(listener)
+def credits_box():
+    return [TITLE, "Пятнадцать", "2007", "OK"]
 
-    # Round the board: in a row the new cell, into another row that row; at an edge nothing.
-    for key in ("Left", "Up", "Right", "Right", "Down", "Down"):
-        read = board.arrow(key)
-        listener.hear(f"{key} to {board.cursor}", [key], read)
-    tile = board.name(*board.cursor)
-    listener.hear(f"Space on {tile}", ["space"], board.slide())
-    read = board.arrow("Left")
-    listener.hear(f"Left to {board.cursor}", ["Left"], read)
-    listener.hear("Space away from the hole", ["space"], [], never=["Ходов"])
+
+def slide_key(i):
+    """The keyboard game slides its moves by Return and Space in turn."""
+    return "space" if i % 2 else "Return"
+
+
+# Where the Orcas word a step differently: by the first major version of Orca that words it so,
+# the newest not above the one installed applying.
+WORDINGS = {
+    43: {
+        # The moved tile's cell takes the focus, described by the count, which is read after it.
+        "move": lambda tile, moves: [Said(tile), Said(count(moves))],
+        # The focus stays on the cell the tile came to, and Orca 43 reads nothing new there.
+        "first click": lambda tile, moves: [],
+        # Once a box has closed, the window's title is read again before its focused cell.
+        "box closed": [TITLE],
+    },
+    48: {
+        # Orca 48 reads no description: the game announces the tile and the count as news.
+        "move": lambda tile, moves: [Said(f"{tile}, {count(moves)}")],
+        "first click": lambda tile, moves: [Said(f"{tile}, {count(moves)}")],
+        "box closed": [],
+    },
+}
+
+
+def wording(version):
+    known = [v for v in WORDINGS if v <= version]
+    check(known, f"Orca {version} is older than any whose wording the test knows ({sorted(WORDINGS)})")
+    return WORDINGS[max(known)]
+
+
+def orca_version():
+    """The major version of the Orca installed."""
+    done = subprocess.run(["orca", "--version"], capture_output=True, text=True)
+    found = re.search(r"(\d+)\.\d+", done.stdout)
+    check(done.returncode == 0 and found, f"orca --version said {done.stdout.strip()!r} {done.stderr.strip()!r}")
+    return int(found.group(1))
+
+
+# ---- the deal ----------------------------------------------------------------------------------
+
+class Deal:
+    def __init__(self, seed, dealt, solution):
+        self.seed, self.dealt, self.solution = seed, dealt, solution
+
+
+def parse_deals(text):
+    """The deals the helpers print: a "seed" line (a11y_deals), then the board, the hole and the clicks."""
+    deals, fields = [], {}
+    for line in text.splitlines():
+        key, _, value = line.partition(" ")
+        fields[key] = value
+        if key == "clicks":
+            deals.append(Deal(int(fields["seed"]), [int(v) for v in fields["board"].split()],
+                              [tuple(map(int, c.split(","))) for c in value.split()]))
+    return deals
+
+
+def seeded_deal(helper, seed):
+    done = subprocess.run([helper, str(seed)], capture_output=True, text=True, check=True)
+    return parse_deals(f"seed {seed}\n{done.stdout}")[0]
+
+
+# The kinds of step a short keyboard game must have, and where its deal is searched for: the seeds
+# from the frozen clock's on, games of at most so many clicks.
+KINDS = {"an edge", "an arrow within a row", "an arrow across rows", "a slide left", "a slide right", "a slide up",
+         "a slide down", "Space", "Return"}
+SEARCH_SEEDS = 20000
+SEARCH_CLICKS = 40
+SHORT_DEAL = {"keyboard", "question"}
+
+
+def keyboard_route(deal):
+    """The kinds of step of the keyboard game on deal: an edge at the start, then for each move the
+    arrows to its tile and the slide; and how many keys it takes."""
+    board = Board(deal.dealt)
+    kinds = {"an edge"} if board.edge_key() else set()
+    keys = 1
+    for i, (col, row) in enumerate(deal.solution):
+        for key in board.keys_to(col, row):
+            kinds.add("an arrow within a row" if key in ("Left", "Right") else "an arrow across rows")
+            board.arrow(key)
+            keys += 1
+        kinds |= {f"a slide {board.slide()[1]}", "Space" if slide_key(i) == "space" else "Return"}
+        keys += 1
+    return kinds, keys
+
+
+def short_deal(helper):
+    """Of the seeds searched, the one whose keyboard game has every kind of step in the fewest keys."""
+    done = subprocess.run([helper, str(FROZEN_SEED), str(SEARCH_SEEDS), str(SEARCH_CLICKS)], capture_output=True,
+                          text=True, check=True)
+    best, fewest = None, None
+    for deal in parse_deals(done.stdout):
+        kinds, keys = keyboard_route(deal)
+        if KINDS <= kinds and (fewest is None or keys < fewest):
+            best, fewest = deal, keys
+    check(best, f"no seed of {FROZEN_SEED} to {FROZEN_SEED + SEARCH_SEEDS - 1} deals a game of at most {SEARCH_CLICKS}"
+                f" clicks with every kind of step: {sorted(KINDS)}")
+    note(f"seed {best.seed} deals a game of {len(best.solution)} moves, {fewest} keys, with every kind of step")
+    return best
+
+
+def scenario_keyboard(listener):
+    """A short game by the keyboard alone, with every kind of step, and what Orca must read at each."""
+    game, board = start_heard(listener)
+    words = listener.words
+
+    edge = board.edge_key()
+    listener.hear(f"{edge} at the edge", [edge], [], never=["Ходов"])
+    listener.hear("Space on the hole", ["space"], [], never=["Ходов"])
 
     listener.hear("F10", ["F10"], [Said("Новая игра")])
     listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
@@ -608,29 +736,27 @@ def scenario_keyboard(listener):
     listener.hear("F10", ["F10"], [Said("Новая игра")])
     listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
     listener.hear("Left to ???", ["Left"], [Said("???")])
-    listener.hear("Return on ???", ["Return"], [TITLE, "Пятнадцать", "2007", "OK"])
-    listener.hear("Return on OK", ["Return"], board.row())
-
-    listener.hear("F10", ["F10"], [Said("Новая игра")])
-    board = Board(game.dealt)
-    listener.hear("Return on Новая игра", ["Return"], board.row())
+    listener.hear("Return on ???", ["Return"], credits_box())
+    listener.hear("Return on OK", ["Return"], [*words["box closed"], *board.row()])
 
     # The game itself, each key waited for: a burst of keys outruns Orca, which then reads a cell it
     # was on with what the cell tells after a later key.
     for i, (col, row) in enumerate(game.solution):
         for key in board.keys_to(col, row):
-            board.arrow(key)
-            listener.hear(f"move {board.moves + 1}: {key}", [key], [Said(board.name(*board.cursor))], quiet=False,
-                          shown=False)
-        tile = board.name(col, row)
-        board.slide()
+            read = board.arrow(key)
+            listener.hear(f"move {board.moves + 1}: {key} to {board.cursor}", [key], read, quiet=False)
+        key = slide_key(i)
+        tile, way = board.slide()
         if i + 1 < len(game.solution):
-            listener.hear(f"move {board.moves}: Space on {tile}", ["space"], [Said(tile), Said(count(board.moves))],
-                          quiet=False, shown=False)
+            listener.hear(f"move {board.moves}: {key} slides {tile} {way}", [key], words["move"](tile, board.moves),
+                          quiet=False)
         else:
-            listener.hear("the solving move", ["space"], question(board.moves))
+            listener.hear(f"the solving move: {key} slides {tile} {way}", [key], question(board.moves))
     board = Board(game.dealt)
     listener.hear("Return on Yes", ["Return"], board.row())
+
+    listener.hear("F10", ["F10"], [Said("Новая игра")])
+    listener.hear("Return on Новая игра", ["Return"], board.row())
     leave(listener)
 
 
@@ -645,6 +771,8 @@ def drop_to(run):
         os.setgroups([])
         os.setresgid(run.gid, run.gid, run.gid)
         os.setresuid(run.uid, run.uid, run.uid)
+    # The test starts in the build tree, which may be closed to the run's user.
+    os.chdir(run.folder)
     # A change of user clears the death signal set before it.
     die_with_parent()
 
@@ -654,6 +782,7 @@ def listen(run, session, args):
     a failure it leaves in the run's folder, with the screen as it was then."""
     drop_to(run)
     listener = Listener(run, session, run.app)
+    listener.words = wording(run.orca)
     started = time.monotonic()
     failure = None
     try:
@@ -692,10 +821,12 @@ class Listening:
         self.run = Run(self.tmp.name)
         self.session = None
         self.speech_died = False
-        # What the game reads, lent to the run's user while we still may read it.
+        # What the game and the scenario read, lent to the run's user while we still may read it.
         self.run.app = self.run.lend(args.app)
-        self.run.base_env = self.run.lend_sanitizer_files(os.environ)
-        self.session = Session(self.run.app, args.deal, wm="openbox")
+        self.run.clean = self.run.clean_env()
+        self.run.deal = short_deal(args.deals) if args.scenario in SHORT_DEAL else seeded_deal(args.deal, FROZEN_SEED)
+        self.run.orca = orca_version()
+        self.session = Session(self.run.app, self.run.lend(args.deal), wm="openbox")
 
     def play(self):
         sys.stdout.flush()
@@ -756,6 +887,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
+    parser.add_argument("--deals", required=True, help="the a11y_deals helper")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
