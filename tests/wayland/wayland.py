@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Plays the built game as a native Wayland client of a private headless sway, by real pointer input.
-"""The game under a headless sway: pointer input through sway's seat (with wayvnc's virtual
-pointer and keyboard on it), keys by wtype, every check read from grim's screenshots and from
+"""The game under a headless sway: pointer and keys sent as a VNC client of wayvnc, whose virtual
+pointer and keyboard sit on sway's seat, every check read from grim's screenshots and from
 sway's tree of windows. The program must write nothing on stderr."""
 import argparse
 import grp
@@ -9,6 +9,8 @@ import json
 import os
 import pwd
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -20,8 +22,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, "..", "e2e")]
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402
-    AMBER, BAND, BLACK, BLUE, SIDE, Failure, Shot, check, clean_env, die_with_parent, freeze_clock, note,
-    run_session, runs, wait_exit, wait_for)
+    AMBER, BAND, BLACK, BLUE, DEADLINE, SIDE, Failure, Shot, check, clean_env, die_with_parent, freeze_clock,
+    note, run_session, runs, wait_exit, wait_for)
 
 APP_ID = "org.mirdony.Mirdony"
 TITLE = 'Игра "Мирдоны"'
@@ -57,12 +59,91 @@ class View:
         return f"{self.app_id!r} {self.name!r} {self.w} x {self.h} at ({self.x}, {self.y})"
 
 
+class Vnc:
+    """A VNC client of wayvnc that only sends input: RFB 3.8, no security, a shared session.
+    Pointer and key events go down one stream, so they reach sway in the order they were sent.
+    Keys go this way too: a virtual keyboard made per key is the seat's for a moment before it
+    has a keymap, which tells the focused game "no keymap", and Qt warns of that on stderr."""
+
+    # X keysyms of the keys the scenarios press.
+    KEYSYMS = {"Return": 0xFF0D, "Escape": 0xFF1B, "F10": 0xFFC7}
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.sock.settimeout(DEADLINE)
+        version = self.read(12)
+        check(version == b"RFB 003.008\n", f"wayvnc speaks {version!r}, not RFB 3.8")
+        self.sock.sendall(version)
+        count = self.read(1)[0]
+        if not count:
+            self.refused("offers no security type")
+        types = self.read(count)
+        check(1 in types, f"wayvnc offers security types {list(types)}, not None (1)")
+        self.sock.sendall(b"\x01")
+        if struct.unpack(">I", self.read(4))[0]:
+            self.refused("refused security type None")
+        # ClientInit: shared, so that nothing else is disconnected.
+        self.sock.sendall(b"\x01")
+        width, height = struct.unpack(">HH", self.read(4))
+        self.read(16)
+        self.read(struct.unpack(">I", self.read(4))[0])
+        self.size = width, height
+        # No update is asked for; whatever the server sends unasked is read and dropped before each send.
+        self.sock.setblocking(False)
+
+    def read(self, size):
+        data = b""
+        while len(data) < size:
+            try:
+                chunk = self.sock.recv(size - len(data))
+            except socket.timeout:
+                raise Failure(f"timed out after {DEADLINE:.0f} s in wayvnc's handshake") from None
+            check(chunk, "wayvnc closed the connection in its handshake")
+            data += chunk
+        return data
+
+    def refused(self, what):
+        reason = self.read(struct.unpack(">I", self.read(4))[0]).decode(errors="replace")
+        raise Failure(f"wayvnc {what}: {reason}")
+
+    def send(self, *messages):
+        while True:
+            try:
+                check(self.sock.recv(65536), "wayvnc closed the connection")
+            except BlockingIOError:
+                break
+        self.sock.settimeout(DEADLINE)
+        try:
+            self.sock.sendall(b"".join(messages))
+        except socket.timeout:
+            raise Failure(f"wayvnc took no input for {DEADLINE:.0f} s") from None
+        self.sock.setblocking(False)
+
+    @staticmethod
+    def pointer(x, y, buttons=0):
+        return struct.pack(">BBHH", 5, buttons, x, y)
+
+    def click(self, x, y, button, park):
+        """Moves to (x, y), presses and releases button there, then moves to park."""
+        check(0 <= x < self.size[0] and 0 <= y < self.size[1], f"({x}, {y}) is off the {self.size} screen")
+        mask = 1 << (button - 1)
+        self.send(self.pointer(x, y), self.pointer(x, y, mask), self.pointer(x, y), self.pointer(*park))
+
+    def key(self, name):
+        sym = self.KEYSYMS[name]
+        self.send(struct.pack(">BBxxI", 4, 1, sym), struct.pack(">BBxxI", 4, 0, sym))
+
+    def close(self):
+        self.sock.close()
+
+
 class Sway:
     """A headless sway of our own, with wayvnc giving its seat a pointer and a keyboard."""
 
     def __init__(self, work):
         self.work = work
         self.procs = []
+        self.vnc = None
         self.log = open(os.path.join(work, "compositor.log"), "w+")
         # sway refuses to run as root; as root, it and wayvnc run as nobody in a folder of theirs.
         self.runtime = os.path.join(work, "sway")
@@ -88,15 +169,30 @@ class Sway:
         self.socket = wait_for("sway's Wayland socket", lambda: self.find(lambda n: n.startswith("wayland-")
                                                                           and not n.endswith(".lock")))
         self.ipc_path = wait_for("sway's IPC socket", lambda: self.find(lambda n: n.startswith("sway-ipc.")))
-        # A headless seat has no pointer; wayvnc adds a virtual pointer and keyboard to it.
-        self.start("wayvnc", drop + ["wayvnc", "-C", vnc_config, "-u", os.path.join(self.runtime, "vnc")],
+        # A headless seat has no pointer; wayvnc adds a virtual pointer and keyboard to it, at its
+        # start or once a client connects, as its version has it, so the client connects first.
+        vnc_socket = os.path.join(self.runtime, "vnc")
+        self.start("wayvnc", drop + ["wayvnc", "-C", vnc_config, "-u", vnc_socket],
                    dict(env, WAYLAND_DISPLAY=os.path.basename(self.socket)))
+        self.vnc = Vnc(wait_for("wayvnc to take a connection", lambda: self.connect(vnc_socket)))
+        check(self.vnc.size == (SCREEN_W, SCREEN_H), f"wayvnc shows {self.vnc.size}, not the output's size")
         wait_for("a seat with a pointer and a keyboard",
                  lambda: self.check_alive() or self.ipc("get_seats")[0].get("capabilities") == 3)
 
     def start(self, name, argv, env):
         self.procs.append((name, subprocess.Popen(argv, env=env, cwd=self.runtime, stdin=subprocess.DEVNULL,
                                            stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)))
+
+    def connect(self, path):
+        """A stream connected to the socket at path, or None while it is not there or not listening."""
+        self.check_alive()
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            sock.connect(path)
+        except (FileNotFoundError, ConnectionRefusedError):
+            sock.close()
+            return None
+        return sock
 
     def check_alive(self):
         for name, proc in self.procs:
@@ -137,6 +233,8 @@ class Sway:
         return dict(os.environ, WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=runtime)
 
     def close(self):
+        if self.vnc:
+            self.vnc.close()
         for _, proc in reversed(self.procs):
             if proc.poll() is None:
                 proc.kill()
@@ -204,13 +302,11 @@ class Session:
         return Shot(done.stdout, "grim")
 
     def click(self, x, y, button=1):
-        # Pressed and released where it is, then parked; one request, so nothing comes between.
-        self.sway.command(f"seat seat0 cursor set {x} {y}; seat seat0 cursor press button{button}; "
-                          f"seat seat0 cursor release button{button}; seat seat0 cursor set {PARK[0]} {PARK[1]}")
+        # Pressed and released where it is, then parked; one write, so nothing comes between.
+        self.sway.vnc.click(x, y, button, PARK)
 
     def key(self, name):
-        done = subprocess.run(["wtype", "-k", name], env=self.clients, capture_output=True, text=True)
-        check(done.returncode == 0, f"wtype -k {name}: {done.stderr.strip()}")
+        self.sway.vnc.key(name)
 
     def game_views(self):
         return [v for v in self.sway.views() if v.app_id == APP_ID or v.name == TITLE]
