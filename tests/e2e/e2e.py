@@ -635,20 +635,37 @@ def scenario_boxes(session):
     def row_and_bar():
         shot = session.shot()
         return [game.cell_image(shot, lay, col, SIDE - 1) for col in range(SIDE)] + [game.bar_image(shot, lay)]
-    solved = wait_for("the solved bottom row behind the question", row_and_bar)
+    # The box may map before the last move shows; that move's paint draws its count too.
+    expected = [game.templates[v] for v in game.board[SIDE * (SIDE - 1):]]
 
-    def steady():
-        first = session.shot()
-        time.sleep(0.05)
-        return first if session.shot().region(x, y, w, h) == first.region(x, y, w, h) else None
-    shot = wait_for("the question drawn in full", steady)
-    before = shot.region(x, y, w, h)
+    def solved_row():
+        now = row_and_bar()
+        return now if now[:SIDE] == expected else None
+    solved = wait_for("the solved bottom row behind the question", solved_row)
+
     # The buttons stand in a row near the bottom, lighter than the box; No is the last.
     row = y + h - 20
-    background = shot.rgb(x + 2, row)
-    buttons = [(x + (a + b) // 2, row) for a, b in runs([shot.rgb(x + i, row) != background for i in range(w)])
-               if b - a > 30]
-    check(len(buttons) == 2, f"the question shows {len(buttons)} buttons, not Yes and No")
+
+    def buttons_in(shot):
+        background = shot.rgb(x + 2, row)
+        return [(x + (a + b) // 2, row) for a, b in runs([shot.rgb(x + i, row) != background for i in range(w)])
+                if b - a > 30]
+    seen = [[]]
+
+    def drawn():
+        # Both buttons, and nothing more to come: the same picture a moment later.
+        first = session.shot()
+        seen[0] = buttons_in(first)
+        if len(seen[0]) != 2:
+            return None
+        time.sleep(0.05)
+        return first if session.shot().region(x, y, w, h) == first.region(x, y, w, h) else None
+    try:
+        shot = wait_for("the question drawn in full", drawn)
+    except Failure as error:
+        raise Failure(f"{error}: it shows {len(seen[0])} buttons, not Yes and No") from None
+    before = shot.region(x, y, w, h)
+    buttons = seen[0]
     game.press_cell(SIDE - 2, SIDE - 1)
     # No lights up under the pointer; once that shows, the press before it has been handled.
     session.xdotool("mousemove", *buttons[1])
@@ -916,8 +933,7 @@ def scenario_small_screen(session, scale=None):
                 return False
         return True
     try:
-        wait_for("the window's frame at the top-left corner of the work area, or centred where it fits", placed,
-                 timeout=2)
+        wait_for("the window's frame at the top-left corner of the work area, or centred where it fits", placed)
     except Failure as error:
         (x, y, w, h), frame = seen[0]
         raise Failure(f"{error}: with its frame of {frame} it stands at ({x}, {y}), {w} x {h}, on the {aw} x {ah}"
