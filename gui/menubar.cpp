@@ -34,6 +34,10 @@ void TMenuBarWidget::SetItems(const std::vector<QAction*>& actions)
                 FOpen = -1;
                 if (QGuiApplication::mouseButtons() != Qt::NoButton && ItemAt(mapFromGlobal(QCursor::pos())) == open)
                     FSwallow = open;
+                // A submenu opened while the bar held the keys has them now, and closing it,
+                // by its item or otherwise, ends the hold: the keys go back to where they were.
+                // Moving on to another item of the bar takes them again.
+                LeaveKeyboard();
                 update();
             });
         }
