@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -63,8 +64,12 @@ void KeysBackAfterPopups()
     QVERIFY(QTest::qWaitForWindowActive(Form1->Handle()));
 }
 
+// The submenu that last had the keys.
+QPointer<QWidget> LastPopup;
+
 // A step as a player takes it: a key where the keyboard is now (the open submenu, or the
-// focused widget), or "Click<n>", a click on the bar's nth item.
+// focused widget); "Late<key>", a key typed so soon after the last that the window system
+// still gives it to the submenu the last one closed; or "Click<n>", a click on the bar's nth item.
 void Step(const QString& step)
 {
     KeysBackAfterPopups();
@@ -74,11 +79,18 @@ void Step(const QString& step)
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ItemRects().at(step.mid(5).toInt()).center());
         return;
     }
-    const QKeyCombination combination = QKeySequence(step)[0];
+    const bool late = step.startsWith("Late");
+    const QKeyCombination combination = QKeySequence(late ? step.mid(4) : step)[0];
     QWidget* target = QApplication::activePopupWidget();
     if (!target)
         target = QApplication::focusWidget();
+    if (late) {
+        QVERIFY2(LastPopup && !LastPopup->isVisible(), qPrintable("no submenu has just closed for " + step));
+        target = LastPopup;
+    }
     QVERIFY2(target, qPrintable("nothing has the keys for " + step));
+    if (QApplication::activePopupWidget())
+        LastPopup = QApplication::activePopupWidget();
     QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
 }
 
@@ -247,6 +259,9 @@ void TestKeyboard::keysNeverLost_data()
     QTest::newRow("??? by Left, box closed by Return") << "F10 Left Left Return" << "Return";
     QTest::newRow("??? by Right, box closed by Escape") << "F10 Right Right Return" << "Escape";
     QTest::newRow("??? after Cтиль, box closed by OK") << "F10 Right Right Right Left Return" << "OK";
+    // Keys typed quickly, the next one already on its way to the submenu the last one closed.
+    QTest::newRow("??? typed quickly, box closed by OK") << "F10 Left LateLeft Return" << "OK";
+    QTest::newRow("into Cтиль and on to ??? quickly") << "F10 Right LateRight LateReturn" << "Return";
     // The bar opened by a click on each item, then the keys.
     QTest::newRow("click on Игра, Escape") << "Click0 Escape" << "";
     QTest::newRow("click on Cтиль, Классик") << "Click1 Down Return" << "";
