@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QStyleOptionMenuItem>
 
+#include <memory>
+
 TMenuBarWidget::TMenuBarWidget(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
@@ -34,6 +36,10 @@ void TMenuBarWidget::SetItems(const std::vector<QAction*>& actions)
                 FOpen = -1;
                 if (QGuiApplication::mouseButtons() != Qt::NoButton && ItemAt(mapFromGlobal(QCursor::pos())) == open)
                     FSwallow = open;
+                // A submenu opened while the bar held the keys has them now, and closing it,
+                // by its item or otherwise, ends the hold: the keys go back to where they were.
+                // Moving on to another item of the bar takes them again.
+                LeaveKeyboard();
                 update();
             });
         }
@@ -188,6 +194,8 @@ void TMenuBarWidget::paintEvent(QPaintEvent*)
 
 bool TMenuBarWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* menu = qobject_cast<QMenu*>(watched); menu && !menu->isVisible() && ForwardLateKey(event))
+        return true;
     if (FOpen < 0 || watched != FActions[FOpen]->menu())
         return QWidget::eventFilter(watched, event);
     // An open submenu holds the mouse and the keys. As on a stock menu bar, Left and Right go
@@ -216,6 +224,23 @@ bool TMenuBarWidget::eventFilter(QObject* watched, QEvent* event)
     if (next < 0 || next == FOpen || !FActions[next]->menu())
         return QWidget::eventFilter(watched, event);
     OpenSubmenu(next);
+    return true;
+}
+
+bool TMenuBarWidget::ForwardLateKey(QEvent* event)
+{
+    // While a submenu is open the window system gives it every key; keys typed quickly, before
+    // it has closed there, still come to it once it has closed here. They belong to whatever
+    // has the keys now: the bar, the board, or the next submenu.
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
+    if (!target || !target->isVisible())
+        return false;
+    const std::unique_ptr<QKeyEvent> key(static_cast<QKeyEvent*>(event)->clone());
+    QApplication::sendEvent(target, key.get());
     return true;
 }
 

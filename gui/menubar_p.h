@@ -72,6 +72,8 @@ private:
     void KeyboardTo(int index);
     // The bar gives the keys back to the widget that had them.
     void LeaveKeyboard();
+    // Passes on a key that came to a closed submenu; false if it is not one to pass on.
+    bool ForwardLateKey(QEvent* event);
 
     std::vector<QAction*> FActions;
     std::vector<int> FRows;

@@ -120,6 +120,9 @@ int RunMessageBox(const std::string& title, QMessageBox::Icon icon, const std::s
     if (owner)
         BelongTo(&box, owner);
     box.exec();
+    // With no window manager nobody gives the keys back to the window once its box is gone.
+    if (owner && owner->window()->isVisible())
+        owner->window()->activateWindow();
     for (const auto& [button, result] : made)
         if (box.clickedButton() == button)
             return result;

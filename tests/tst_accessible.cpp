@@ -204,6 +204,9 @@ void Key(const QString& key)
 
 // Qt sends accessibility events only while assistive technology listens; the offscreen
 // platform has none, so the test plays that part, as Qt's own tests do.
+constexpr char NotHeard[] = "the events are heard only through Qt's private headers (qt6-base-private-dev), "
+                            "and this build did not find them";
+
 bool SetAccessibilityActive(bool active)
 {
 #ifdef MIRDONY_QPA_PRIVATE
@@ -504,7 +507,7 @@ void TestAccessible::nameChanges()
     CollectIds(Window(), ids);
     QApplication::processEvents();
     if (!SetAccessibilityActive(true))
-        QSKIP("Qt's private headers (qt6-base-private-dev) are needed to hear the events");
+        QFAIL(NotHeard);
     QAccessible::installUpdateHandler(RecordNameChange);
     if (what.startsWith("press") || what.startsWith("right")) {
         const QStringList at = what.section(' ', 1).split(',');
@@ -771,7 +774,7 @@ void TestAccessible::focusedCell()
     QVERIFY(cell->state().focused);
     QCOMPARE(cell->text(QAccessible::Description), description);
     if (!hearing)
-        QSKIP("Qt's private headers (qt6-base-private-dev) are needed to hear the events");
+        QFAIL(NotHeard);
     QCOMPARE(FocusEvents, events);
 }
 

@@ -32,6 +32,19 @@ TMenuBarWidget* BarOf(TForm& form)
     return form.Handle()->findChild<TMenuBarWidget*>(QStringLiteral("MenuBar"));
 }
 
+// A click as a user's reaches the program: the pointer moves there, then presses and releases,
+// all through the platform to the window under it. From Qt 6.8 a press in an open submenu picks
+// an item only if the pointer has moved since the submenu opened (past the drag distance from
+// where the platform last saw it, or by more than six moves); otherwise it closes the submenu.
+// Events sent straight to a widget never reach the platform, so to Qt the pointer never moved.
+void UserClick(QWidget* widget, QPoint at)
+{
+    QWindow* window = widget->window()->windowHandle();
+    const QPoint pos = window->mapFromGlobal(widget->mapToGlobal(at));
+    QTest::mouseMove(window, pos);
+    QTest::mouseClick(window, Qt::LeftButton, {}, pos);
+}
+
 }  // namespace
 
 class TestGui : public QObject {
@@ -310,29 +323,29 @@ void TestGui::menuBarClicks()
     QCOMPARE(items.size(), std::size_t(4));
 
     // A command on the bar runs on click; the counter item has no command.
-    QTest::mouseClick(bar, Qt::LeftButton, {}, items[2].center());
+    UserClick(bar, items[2].center());
     QCOMPARE(form.Clicks, 1);
     QCOMPARE(form.Clicked, form.Component<TMenuItem>("NRun"));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, items[3].center());
+    UserClick(bar, items[3].center());
     QCOMPARE(form.Clicks, 1);
 
     // An item with a submenu opens it below itself, as a popup of the form's window
     // (without one, Wayland maps the submenu as a window of its own).
     QWindow* window = form.Handle()->windowHandle();
     QMenu* submenu = form.Component<TMenuItem>("NFile")->Action()->menu();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, items[0].center());
+    UserClick(bar, items[0].center());
     QTRY_VERIFY(submenu->isVisible());
     QCOMPARE(submenu->windowHandle()->transientParent(), window);
     QVERIFY(submenu->geometry().top() >= bar->mapToGlobal(items[0].bottomLeft()).y());
     QAction* open = form.Component<TMenuItem>("NOpen")->Action();
-    QTest::mouseClick(submenu, Qt::LeftButton, {}, submenu->actionGeometry(open).center());
+    UserClick(submenu, submenu->actionGeometry(open).center());
     QTRY_COMPARE(form.Clicks, 2);
     QCOMPARE(form.Clicked, form.Component<TMenuItem>("NOpen"));
     QVERIFY(!submenu->isVisible());
 
     // With one submenu open, moving onto the next bar item opens its submenu instead.
     QMenu* styles = form.Component<TMenuItem>("NStyle")->Action()->menu();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, items[0].center());
+    UserClick(bar, items[0].center());
     QTRY_VERIFY(submenu->isVisible());
     const QPoint onStyle = bar->mapToGlobal(items[1].center());
     QMouseEvent move(QEvent::MouseMove, submenu->mapFromGlobal(onStyle), onStyle, Qt::NoButton, Qt::NoButton,

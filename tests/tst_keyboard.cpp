@@ -1,7 +1,12 @@
 // Playing by keyboard: the cursor's moves, the slides, where it is drawn, and mouse play unchanged.
 #include "tests/windowfixture.h"
 
+#include "gui/menubar_p.h"
+
+#include <QAccessible>
 #include <QKeySequence>
+#include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -45,6 +50,59 @@ QString DifferenceOutside(const QImage& a, const QImage& b, int col, int row)
     return {};
 }
 
+// The offscreen platform leaves a closed submenu the focused window, where a window system
+// gives the keys back to the window the submenu belongs to. A box is left as it is: bringing
+// the window back after its own box is the game's part.
+void KeysBackAfterPopups()
+{
+    QApplication::processEvents();
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget() || !focus ||
+        focus->type() != Qt::Popup || focus->isVisible())
+        return;
+    Form1->Handle()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1->Handle()));
+}
+
+// The submenu that last had the keys.
+QPointer<QWidget> LastPopup;
+
+// A step as a player takes it: a key where the keyboard is now (the open submenu, or the
+// focused widget); "Late<key>", a key typed so soon after the last that the window system
+// still gives it to the submenu the last one closed; or "Click<n>", a click on the bar's nth item.
+void Step(const QString& step)
+{
+    KeysBackAfterPopups();
+    if (step.startsWith("Click")) {
+        auto* bar = Form1->Handle()->findChild<TMenuBarWidget*>(QStringLiteral("MenuBar"));
+        QVERIFY(bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ItemRects().at(step.mid(5).toInt()).center());
+        return;
+    }
+    const bool late = step.startsWith("Late");
+    const QKeyCombination combination = QKeySequence(late ? step.mid(4) : step)[0];
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
+    if (late) {
+        QVERIFY2(LastPopup && !LastPopup->isVisible(), qPrintable("no submenu has just closed for " + step));
+        target = LastPopup;
+    }
+    QVERIFY2(target, qPrintable("nothing has the keys for " + step));
+    if (QApplication::activePopupWidget())
+        LastPopup = QApplication::activePopupWidget();
+    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+}
+
+QAccessibleInterface* BoardCell(int col, int row)
+{
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Form1->Handle());
+    for (int i = 0; window && i < window->childCount(); ++i)
+        if (QAccessibleInterface* child = window->child(i); child->role() == QAccessible::Table)
+            return child->tableInterface()->cellAt(row, col);
+    return nullptr;
+}
+
 }  // namespace
 
 class TestKeyboard : public QObject {
@@ -57,6 +115,8 @@ private slots:
     void cursorOnTheHoleAtEveryDeal_data();
     void cursorOnTheHoleAtEveryDeal();
     void keyboardGameToTheQuestion();
+    void keysNeverLost_data();
+    void keysNeverLost();
     void cursorDrawn_data();
     void cursorDrawn();
     void mousePlayPixelIdentical_data();
@@ -172,6 +232,82 @@ void TestKeyboard::keyboardGameToTheQuestion()
     QCOMPARE(rowsWhileOpen, std::string("1234/5678/9abc/def."));
     QVERIFY(IsDealtBoard(Game));
     QCOMPARE(Game.MoveCount, 0);
+}
+
+void TestKeyboard::keysNeverLost_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("answer");
+    // The bar: Игра (Новая игра, Выход), Cтиль (Тармик, Классик, Стандарт), ??? and the counter.
+    // Into the bar and out again, at each depth.
+    QTest::newRow("F10, Escape") << "F10 Escape" << "";
+    QTest::newRow("onto the counter, Escape") << "F10 Left Escape" << "";
+    QTest::newRow("onto ???, Escape") << "F10 Right Right Escape" << "";
+    QTest::newRow("into Cтиль after the counter, Escape") << "F10 Left Left Left Escape" << "";
+    QTest::newRow("round to Игра by Right, Escape") << "F10 Right Right Right Right Escape" << "";
+    QTest::newRow("round to Игра by Left, Escape") << "F10 Left Left Left Left Escape" << "";
+    QTest::newRow("round twice, Escape") << "F10 Left Right Left Right Right Left Escape" << "";
+    // Each item chosen, straight from F10 and after the bar held the keys.
+    QTest::newRow("Новая игра") << "F10 Return" << "";
+    QTest::newRow("Новая игра after the counter") << "F10 Left Right Return" << "";
+    QTest::newRow("Новая игра round by Right") << "F10 Right Right Right Right Return" << "";
+    QTest::newRow("Тармик") << "F10 Right Return" << "";
+    QTest::newRow("Классик after ???") << "F10 Right Right Left Down Return" << "";
+    QTest::newRow("Стандарт after the counter") << "F10 Left Left Left Down Down Return" << "";
+    QTest::newRow("Return on the counter") << "F10 Left Return" << "";
+    // The credits box, closed each way.
+    QTest::newRow("??? by Left, box closed by Return") << "F10 Left Left Return" << "Return";
+    QTest::newRow("??? by Right, box closed by Escape") << "F10 Right Right Return" << "Escape";
+    QTest::newRow("??? after Cтиль, box closed by OK") << "F10 Right Right Right Left Return" << "OK";
+    // Keys typed quickly, the next one already on its way to the submenu the last one closed.
+    QTest::newRow("??? typed quickly, box closed by OK") << "F10 Left LateLeft Return" << "OK";
+    QTest::newRow("into Cтиль and on to ??? quickly") << "F10 Right LateRight LateReturn" << "Return";
+    // The bar opened by a click on each item, then the keys.
+    QTest::newRow("click on Игра, Escape") << "Click0 Escape" << "";
+    QTest::newRow("click on Cтиль, Классик") << "Click1 Down Return" << "";
+    QTest::newRow("click on Игра, Left onto the counter, Return") << "Click0 Left Return" << "";
+    QTest::newRow("click on Игра, Left, Left, Escape") << "Click0 Left Left Escape" << "";
+    QTest::newRow("click on ???, box closed by OK") << "Click2" << "OK";
+    QTest::newRow("click on the counter") << "Click3" << "";
+    // The question at the end of a game, answered Yes by Return and by a click.
+    QTest::newRow("the question, Return") << "Right Space" << "Return";
+    QTest::newRow("the question, Yes clicked") << "Right Space" << "&Yes";
+    QTest::newRow("the bar, then the question") << "F10 Left Escape Right Space" << "&Yes";
+}
+
+void TestKeyboard::keysNeverLost()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, answer);
+    Form1->Handle()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1->Handle()));
+    // One slide from the end, the cursor on the hole at the bottom row's third cell.
+    SetGame("1234/5678/9abc/de.f", 3);
+    std::shared_ptr<TBoxSeen> box;
+    if (answer == "Return")
+        box = AnswerNextBox(PressKey(Qt::Key_Return));
+    else if (answer == "Escape")
+        box = AnswerNextBox(PressKey(Qt::Key_Escape));
+    else if (!answer.isEmpty())
+        box = AnswerNextBox(ClickButton(answer));
+    for (const QString& step : steps.split(' '))
+        Step(step);
+    if (box)
+        QTRY_VERIFY(box->shown);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!QApplication::activePopupWidget());
+    KeysBackAfterPopups();
+
+    // The cursor's cell is focused, and Left or Right moves it.
+    QCOMPARE(QApplication::focusWidget(), ClientArea());
+    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Cursor.Col, Cursor.Row));
+    QAccessibleInterface* cell = BoardCell(Cursor.Col, Cursor.Row);
+    QVERIFY(cell && cell->state().focused);
+    const TCell before = Cursor;
+    const bool left = Cursor.Col > 0;
+    Step(left ? "Left" : "Right");
+    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), QPoint(before.Col + (left ? -1 : 1), before.Row));
+    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Cursor.Col, Cursor.Row));
 }
 
 void TestKeyboard::cursorDrawn_data()
