@@ -58,9 +58,19 @@ else
     git -C "$tree" fetch --quiet "$src" HEAD
     git -C "$tree" reset --quiet --hard FETCH_HEAD
 fi
+# Only the files that differ are written, and so are newer than any build made there before.
+stage=$(mktemp -d "$dir/tmp/tree.XXXXXX")
 (cd "$src" && git ls-files -z --cached --others --exclude-standard) |
     (cd "$src" && tar --null --no-recursion --ignore-failed-read -T - -cf -) 2>/dev/null |
-    tar -C "$tree" -xf -
+    tar -C "$stage" -xf -
+(cd "$stage" && find . -type f -print0) | while IFS= read -r -d '' file; do
+    if ! cmp -s "$stage/$file" "$tree/$file"; then
+        mkdir -p "$(dirname "$tree/$file")"
+        cp "$stage/$file" "$tree/$file"
+        chmod --reference="$stage/$file" "$tree/$file"
+    fi
+done
+rm -rf "$stage"
 (cd "$src" && git ls-files -z --deleted) | (cd "$tree" && xargs -0 -r rm -f)
 chmod 700 "$dir/root"
 log "running $* in /root/mirdony ($(cat "$dir/etc/debian_version"))"
