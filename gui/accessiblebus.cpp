@@ -1,0 +1,300 @@
+// A gate between the accessibility bus and Qt's AT-SPI adaptor: calls the adaptor would read past
+// their arguments for, or send to an interface the object has not, are answered with an error here.
+#include "gui/accessiblebus_p.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QHash>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+namespace {
+
+const QString AccessiblePath = QStringLiteral("/org/a11y/atspi/accessible");
+const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString Prefix = QStringLiteral("org.a11y.atspi.");
+
+// The arguments of each method Qt's adaptor answers, as AT-SPI defines them; the adaptor takes
+// them by position without looking at how many came, or of what type.
+const QHash<QString, QString>& Signatures()
+{
+    static const QHash<QString, QString> signatures = {
+        {"Accessible.GetChildAtIndex", "i"},
+        {"Accessible.GetChildren", ""},
+        {"Accessible.GetIndexInParent", ""},
+        {"Accessible.GetRelationSet", ""},
+        {"Accessible.GetRole", ""},
+        {"Accessible.GetRoleName", ""},
+        {"Accessible.GetLocalizedRoleName", ""},
+        {"Accessible.GetState", ""},
+        {"Accessible.GetAttributes", ""},
+        {"Accessible.GetApplication", ""},
+        {"Accessible.GetInterfaces", ""},
+        {"Application.GetLocale", "u"},
+        {"Application.GetApplicationBusAddress", ""},
+        {"Component.Contains", "iiu"},
+        {"Component.GetAccessibleAtPoint", "iiu"},
+        {"Component.GetExtents", "u"},
+        {"Component.GetPosition", "u"},
+        {"Component.GetSize", ""},
+        {"Component.GetLayer", ""},
+        {"Component.GetMDIZOrder", ""},
+        {"Component.GrabFocus", ""},
+        {"Component.GetAlpha", ""},
+        {"Component.SetExtents", "iiiiu"},
+        {"Component.SetPosition", "iiu"},
+        {"Component.SetSize", "ii"},
+        {"Component.ScrollTo", "u"},
+        {"Component.ScrollToPoint", "uii"},
+        {"Action.GetDescription", "i"},
+        {"Action.GetName", "i"},
+        {"Action.GetLocalizedName", "i"},
+        {"Action.GetKeyBinding", "i"},
+        {"Action.GetActions", ""},
+        {"Action.DoAction", "i"},
+        {"Text.GetStringAtOffset", "iu"},
+        {"Text.GetText", "ii"},
+        {"Text.SetCaretOffset", "i"},
+        {"Text.GetTextBeforeOffset", "iu"},
+        {"Text.GetTextAtOffset", "iu"},
+        {"Text.GetTextAfterOffset", "iu"},
+        {"Text.GetCharacterAtOffset", "i"},
+        {"Text.GetAttributeValue", "is"},
+        {"Text.GetAttributes", "i"},
+        {"Text.GetDefaultAttributes", ""},
+        {"Text.GetDefaultAttributeSet", ""},
+        {"Text.GetCharacterExtents", "iu"},
+        {"Text.GetOffsetAtPoint", "iiu"},
+        {"Text.GetNSelections", ""},
+        {"Text.GetSelection", "i"},
+        {"Text.AddSelection", "ii"},
+        {"Text.RemoveSelection", "i"},
+        {"Text.SetSelection", "iii"},
+        {"Text.GetRangeExtents", "iiu"},
+        {"Text.GetBoundedRanges", "iiiiuuu"},
+        {"Text.GetAttributeRun", "ib"},
+        {"Text.ScrollSubstringTo", "iiu"},
+        {"Text.ScrollSubstringToPoint", "iiuii"},
+        {"EditableText.SetTextContents", "s"},
+        {"EditableText.InsertText", "isi"},
+        {"EditableText.CopyText", "ii"},
+        {"EditableText.CutText", "ii"},
+        {"EditableText.DeleteText", "ii"},
+        {"EditableText.PasteText", "i"},
+        {"Table.GetAccessibleAt", "ii"},
+        {"Table.GetIndexAt", "ii"},
+        {"Table.GetRowAtIndex", "i"},
+        {"Table.GetColumnAtIndex", "i"},
+        {"Table.GetRowDescription", "i"},
+        {"Table.GetColumnDescription", "i"},
+        {"Table.GetRowExtentAt", "ii"},
+        {"Table.GetColumnExtentAt", "ii"},
+        {"Table.GetRowHeader", "i"},
+        {"Table.GetColumnHeader", "i"},
+        {"Table.GetSelectedRows", ""},
+        {"Table.GetSelectedColumns", ""},
+        {"Table.IsRowSelected", "i"},
+        {"Table.IsColumnSelected", "i"},
+        {"Table.IsSelected", "ii"},
+        {"Table.AddRowSelection", "i"},
+        {"Table.AddColumnSelection", "i"},
+        {"Table.RemoveRowSelection", "i"},
+        {"Table.RemoveColumnSelection", "i"},
+        {"Table.GetRowColumnExtentsAtIndex", "i"},
+        {"TableCell.GetRowColumnSpan", ""},
+        {"Selection.GetSelectedChild", "i"},
+        {"Selection.SelectChild", "i"},
+        {"Selection.DeselectSelectedChild", "i"},
+        {"Selection.IsChildSelected", "i"},
+        {"Selection.SelectAll", ""},
+        {"Selection.ClearSelection", ""},
+        {"Selection.DeselectChild", "i"},
+    };
+    return signatures;
+}
+
+// The properties of each interface. The adaptor answers Get by the method named "Get" and the
+// property, so a name that is no property would reach a method with the wrong arguments.
+const QHash<QString, QSet<QString>>& ReadableProperties()
+{
+    static const QHash<QString, QSet<QString>> properties = {
+        {"Accessible", {"Name", "Description", "Parent", "ChildCount", "Locale", "AccessibleId", "HelpText"}},
+        {"Application", {"ToolkitName", "Version", "AtspiVersion", "Id"}},
+        {"Action", {"NActions"}},
+        {"Text", {"CharacterCount", "CaretOffset"}},
+        {"Value", {"MinimumValue", "MaximumValue", "MinimumIncrement", "CurrentValue", "Text"}},
+        {"Table", {"NRows", "NColumns", "Caption", "Summary", "NSelectedRows", "NSelectedColumns"}},
+        {"TableCell", {"ColumnSpan", "Position", "RowSpan", "Table"}},
+        {"Selection", {"NSelectedChildren"}},
+    };
+    return properties;
+}
+
+QAccessibleInterface* InterfaceAt(const QString& path)
+{
+    if (path == RootPath)
+        return QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    const QStringList parts = path.split(u'/');
+    if (parts.size() != 6)
+        return nullptr;
+    bool number = false;
+    const QAccessible::Id id = parts.at(5).toUInt(&number);
+    return number ? QAccessible::accessibleInterface(id) : nullptr;
+}
+
+// Whether the object offers the AT-SPI interface (the part of its name after the prefix), as the
+// adaptor lists them for it; calls to any other would reach a part it has not.
+bool Offers(QAccessibleInterface* iface, const QString& name)
+{
+    if (name == u"Accessible" || name == u"Component" || name == u"Application")
+        return true;
+    if (name == u"Action")
+        return iface->actionInterface() || iface->valueInterface();
+    if (name == u"Text")
+        return iface->textInterface();
+    if (name == u"EditableText")
+        return iface->editableTextInterface() && iface->textInterface();
+    if (name == u"Value")
+        return iface->valueInterface();
+    if (name == u"Table")
+        return iface->tableInterface();
+    if (name == u"TableCell")
+        return iface->tableCellInterface();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    if (name == u"Selection")
+        return iface->selectionInterface();
+#endif
+    return false;
+}
+
+// Why the call may not go on to the adaptor; empty if it may.
+QString Refusal(const QDBusMessage& message, QDBusError::ErrorType& type)
+{
+    const QString interface = message.interface();
+    const QString signature = message.signature();
+    QString target = interface;
+    if (interface == Properties) {
+        const QList<QVariant> args = message.arguments();
+        type = QDBusError::InvalidArgs;
+        if (message.member() == u"GetAll")
+            return QStringLiteral("GetAll is not answered; ask for each property by Get");
+        if (message.member() == u"Get" && signature != u"ss")
+            return QStringLiteral("Get takes (ss), not (%1)").arg(signature);
+        if (message.member() == u"Set" && signature != u"ssv")
+            return QStringLiteral("Set takes (ssv), not (%1)").arg(signature);
+        if (message.member() != u"Get" && message.member() != u"Set") {
+            type = QDBusError::UnknownMethod;
+            return QStringLiteral("no method %1").arg(message.member());
+        }
+        target = args.at(0).toString();
+        const QString property = args.at(1).toString();
+        const QString short_name = target.startsWith(Prefix) ? target.mid(Prefix.size()) : QString();
+        const bool settable = (short_name == u"Application" && property == u"Id") ||
+                              (short_name == u"Value" && property == u"CurrentValue");
+        if (message.member() == u"Set" && !settable) {
+            type = QDBusError::PropertyReadOnly;
+            return QStringLiteral("%1.%2 cannot be set").arg(target, property);
+        }
+        if (!ReadableProperties().value(short_name).contains(property)) {
+            type = QDBusError::UnknownProperty;
+            return QStringLiteral("no property %1.%2").arg(target, property);
+        }
+    } else if (interface.startsWith(Prefix)) {
+        const QString key = interface.mid(Prefix.size()) + u'.' + message.member();
+        const auto expected = Signatures().constFind(key);
+        if (expected == Signatures().constEnd()) {
+            type = QDBusError::UnknownMethod;
+            return QStringLiteral("no method %1.%2").arg(interface, message.member());
+        }
+        if (signature != *expected) {
+            type = QDBusError::InvalidArgs;
+            return QStringLiteral("%1.%2 takes (%3), not (%4)").arg(interface, message.member(), *expected, signature);
+        }
+    } else {
+        // Introspection and the like: the adaptor reads no arguments of them.
+        return {};
+    }
+    QAccessibleInterface* iface = InterfaceAt(message.path());
+    if (!iface || !iface->isValid())
+        return {};
+    if (!target.startsWith(Prefix) || !Offers(iface, target.mid(Prefix.size()))) {
+        type = QDBusError::UnknownInterface;
+        return QStringLiteral("%1 has no interface %2").arg(message.path(), target);
+    }
+    return {};
+}
+
+class TBusGate : public QDBusVirtualObject {
+public:
+    explicit TBusGate(QDBusVirtualObject* adaptor) : QDBusVirtualObject(adaptor), FAdaptor(adaptor) {}
+
+    QString introspect(const QString& path) const override { return FAdaptor ? FAdaptor->introspect(path) : QString(); }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (!FAdaptor)
+            return false;
+        QDBusError::ErrorType type = QDBusError::Failed;
+        if (const QString why = Refusal(message, type); !why.isEmpty()) {
+            if (message.type() == QDBusMessage::MethodCallMessage && !message.isReplyRequired())
+                return true;
+            connection.send(message.createErrorReply(type, why));
+            return true;
+        }
+        return FAdaptor->handleMessage(message, connection);
+    }
+
+private:
+    QPointer<QDBusVirtualObject> FAdaptor;
+};
+
+// Puts the gate in the adaptor's place once Qt has registered it; again after any new registration.
+void Gate()
+{
+    QDBusConnection bus(QStringLiteral("a11y"));
+    if (!bus.isConnected())
+        return;
+    QObject* registered = bus.objectRegisteredAt(AccessiblePath);
+    auto* adaptor = qobject_cast<QDBusVirtualObject*>(registered);
+    if (!adaptor || dynamic_cast<TBusGate*>(adaptor))
+        return;
+    auto* gate = new TBusGate(adaptor);
+    bus.unregisterObject(AccessiblePath, QDBusConnection::UnregisterNode);
+    if (!bus.registerVirtualObject(AccessiblePath, gate, QDBusConnection::SubPath)) {
+        // The path is the adaptor's again, as it was.
+        delete gate;
+        bus.registerVirtualObject(AccessiblePath, adaptor, QDBusConnection::SubPath);
+    }
+}
+
+class TActivationWatch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        // Qt registers its adaptor just after it tells of the change, before it lets any call in:
+        // the gate goes in from the event loop, ahead of the first call.
+        if (active && QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &Gate, Qt::QueuedConnection);
+    }
+};
+
+}  // namespace
+
+void GuardAccessibilityBus()
+{
+    static TActivationWatch watch;
+    static bool installed = false;
+    if (!installed) {
+        QAccessible::installActivationObserver(&watch);
+        installed = true;
+    }
+    if (QAccessible::isActive() && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &Gate, Qt::QueuedConnection);
+}
