@@ -255,13 +255,16 @@ def scenario_table(bus):
     # The credits box, open over the board.
     press(bus.item(bar, "???"))
     box = bus.dialog(TITLE)
-    button = next(d for d in descendants_of(box) if d.getRole() == bus.pyatspi.ROLE_PUSH_BUTTON)
-    calls, errors = run_table(bus, raw, [("box", box), ("box's button", button)], bar, table, before)
+    parts = descendants_of(box)
+    button = next(d for d in parts if d.getRole() == bus.pyatspi.ROLE_PUSH_BUTTON)
+    label = next(d for d in parts if d.getRole() == bus.pyatspi.ROLE_LABEL and d.name)
+    calls, errors = run_table(bus, raw, [("box", box), ("box's text", label), ("box's button", button)],
+                              bar, table, before)
     check(bus.dialog(TITLE).path == box.path, "the credits box did not stay open through the calls")
     press(button)
     bus.wait_closed(box, "the credits box")
     check(state(bus, bar, table) == before, "the game does not read as before once the box is closed")
-    note(f"{calls} calls to the credits box and its button, {errors} refused; the box stays open and closes by OK")
+    note(f"{calls} calls to the credits box, its text and its button, {errors} refused; the box stays open and closes by OK")
 
 
 def actions_of(acc):
