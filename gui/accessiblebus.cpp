@@ -16,7 +16,9 @@
 
 namespace {
 
+const QString BusName = QStringLiteral("a11y");
 const QString AccessiblePath = QStringLiteral("/org/a11y/atspi/accessible");
+const QString ControllerPath = QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller");
 const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString Prefix = QStringLiteral("org.a11y.atspi.");
@@ -233,55 +235,83 @@ QString Refusal(const QDBusMessage& message, QDBusError::ErrorType& type)
 
 class TBusGate : public QDBusVirtualObject {
 public:
-    explicit TBusGate(QDBusVirtualObject* adaptor) : QDBusVirtualObject(adaptor), FAdaptor(adaptor) {}
+    explicit TBusGate(QDBusVirtualObject* adaptor) : QDBusVirtualObject(QCoreApplication::instance()), FAdaptor(adaptor) {}
 
-    QString introspect(const QString& path) const override { return FAdaptor ? FAdaptor->introspect(path) : QString(); }
+    QString introspect(const QString& path) const override
+    {
+        QDBusVirtualObject* adaptor = Adaptor();
+        return adaptor ? adaptor->introspect(path) : QString();
+    }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        if (!FAdaptor)
-            return false;
         QDBusError::ErrorType type = QDBusError::Failed;
-        if (const QString why = Refusal(message, type); !why.isEmpty()) {
-            if (message.type() == QDBusMessage::MethodCallMessage && !message.isReplyRequired())
-                return true;
+        QString why = Refusal(message, type);
+        QDBusVirtualObject* adaptor = Adaptor();
+        if (why.isEmpty() && !adaptor)
+            why = QStringLiteral("Qt's accessibility adaptor is not there");
+        if (why.isEmpty())
+            return adaptor->handleMessage(message, connection);
+        if (message.isReplyRequired())
             connection.send(message.createErrorReply(type, why));
-            return true;
-        }
-        return FAdaptor->handleMessage(message, connection);
+        return true;
     }
 
 private:
-    QPointer<QDBusVirtualObject> FAdaptor;
+    // Gone in for the adaptor before Qt registered it, the gate finds it among the children of
+    // Qt's bridge, which Qt registers at the path of the device event controller before it.
+    QDBusVirtualObject* Adaptor() const
+    {
+        if (!FAdaptor) {
+            if (QObject* bridge = QDBusConnection(BusName).objectRegisteredAt(ControllerPath)) {
+                for (QDBusVirtualObject* child : bridge->findChildren<QDBusVirtualObject*>(Qt::FindDirectChildrenOnly))
+                    if (child != this)
+                        FAdaptor = child;
+            }
+        }
+        return FAdaptor;
+    }
+
+    mutable QPointer<QDBusVirtualObject> FAdaptor;
 };
 
-// Puts the gate in the adaptor's place once Qt has registered it; again after any new registration.
+// Takes the path of Qt's adaptor for the gate. Qt tells of the change before it registers the
+// adaptor and makes the program known: the gate then takes the free path, and Qt's registration
+// fails; should Qt tell after, the gate takes the adaptor's place.
 void Gate()
 {
-    QDBusConnection bus(QStringLiteral("a11y"));
+    QDBusConnection bus(BusName);
     if (!bus.isConnected())
         return;
     QObject* registered = bus.objectRegisteredAt(AccessiblePath);
-    auto* adaptor = qobject_cast<QDBusVirtualObject*>(registered);
-    if (!adaptor || dynamic_cast<TBusGate*>(adaptor))
+    if (dynamic_cast<TBusGate*>(registered))
         return;
+    auto* adaptor = qobject_cast<QDBusVirtualObject*>(registered);
+    if (adaptor)
+        bus.unregisterObject(AccessiblePath, QDBusConnection::UnregisterNode);
     auto* gate = new TBusGate(adaptor);
-    bus.unregisterObject(AccessiblePath, QDBusConnection::UnregisterNode);
     if (!bus.registerVirtualObject(AccessiblePath, gate, QDBusConnection::SubPath)) {
-        // The path is the adaptor's again, as it was.
         delete gate;
-        bus.registerVirtualObject(AccessiblePath, adaptor, QDBusConnection::SubPath);
+        if (adaptor)
+            bus.registerVirtualObject(AccessiblePath, adaptor, QDBusConnection::SubPath);
     }
+}
+
+// At once, so as to be there before the adaptor; and again from the event loop, for a bus that
+// Qt opened after.
+void GateNowAndLater()
+{
+    Gate();
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &Gate, Qt::QueuedConnection);
 }
 
 class TActivationWatch : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override
     {
-        // Qt registers its adaptor just after it tells of the change, before it lets any call in:
-        // the gate goes in from the event loop, ahead of the first call.
-        if (active && QCoreApplication::instance())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &Gate, Qt::QueuedConnection);
+        if (active)
+            GateNowAndLater();
     }
 };
 
@@ -295,6 +325,6 @@ void GuardAccessibilityBus()
         QAccessible::installActivationObserver(&watch);
         installed = true;
     }
-    if (QAccessible::isActive() && QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &Gate, Qt::QueuedConnection);
+    if (QAccessible::isActive())
+        GateNowAndLater();
 }

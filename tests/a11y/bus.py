@@ -6,6 +6,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from a11y import SCREEN, TITLE, Bus, children, name_the_user, press, test_env  # noqa: E402
@@ -159,8 +160,11 @@ class Raw:
 
     def call(self, path, interface, member, signature="", values=()):
         """("value", its contents) or ("error", the D-Bus error's name); a call left unanswered fails."""
+        return self.call_to(self.name, path, interface, member, signature, values)
+
+    def call_to(self, name, path, interface, member, signature="", values=()):
         try:
-            reply = self.bus.call_sync(self.name, path, interface, member, self.variant(signature, values), None,
+            reply = self.bus.call_sync(name, path, interface, member, self.variant(signature, values), None,
                                        self.Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
             return "value", reply.unpack()
         except self.GLib.Error as error:
@@ -186,6 +190,47 @@ class Raw:
             if kind == "value" and any(p == frame_path for _, p in reply[0]):
                 return
         raise Failure(f"no application on the registry holds the frame {frame_path}")
+
+
+class EarlyCaller(threading.Thread):
+    """From the game's start on, calls its application object with an argument missing, as fast as
+    the bus answers: the first calls that reach it come the moment Qt makes it known."""
+
+    def __init__(self, raw, pid):
+        super().__init__(daemon=True)
+        self.raw, self.pid, self.stop = raw, pid, threading.Event()
+        self.answers = {}
+        self.error = None
+
+    def game_name(self):
+        _, (names,) = self.raw.call_to("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                       "ListNames")
+        for name in names:
+            if name.startswith(":"):
+                kind, reply = self.raw.call_to("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "GetConnectionUnixProcessID", "s", [name])
+                if kind == "value" and reply[0] == self.pid:
+                    return name
+        return None
+
+    def run(self):
+        try:
+            name = None
+            while not self.stop.is_set() and not name:
+                name = self.game_name()
+            while not self.stop.is_set():
+                kind, reply = self.raw.call_to(name, "/org/a11y/atspi/accessible/root", PREFIX + "Accessible",
+                                               "GetChildAtIndex")
+                answer = reply if kind == "error" else "a value"
+                self.answers[answer] = self.answers.get(answer, 0) + 1
+        except Failure as error:
+            self.error = error
+
+    def finish(self):
+        self.stop.set()
+        self.join()
+        if self.error:
+            raise self.error
 
 
 def state(bus, bar, table):
@@ -237,9 +282,17 @@ def run_table(bus, raw, targets, bar, table, before):
 
 
 def scenario_table(bus):
-    bus.start_game()
-    frame, bar, table = bus.parts()
     raw = Raw()
+    bus.start_game()
+    early = EarlyCaller(Raw(), bus.proc.pid)
+    early.start()
+    frame, bar, table = bus.parts()
+    early.finish()
+    bus.alive()
+    refused = early.answers.get("org.freedesktop.DBus.Error.InvalidArgs", 0)
+    check(refused, f"no call without its argument reached the game's application object while it started: "
+                   f"{early.answers}")
+    note(f"calls without their argument from the game's start on: {refused} refused by it, the game alive")
     raw.find_game(frame.path)
     item = children(bar)[0]
     popup = children(item)[0]
