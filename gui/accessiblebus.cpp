@@ -197,14 +197,14 @@ QString Refusal(const QDBusMessage& message, QDBusError::ErrorType& type)
         }
         target = args.at(0).toString();
         const QString property = args.at(1).toString();
-        const QString short_name = target.startsWith(Prefix) ? target.mid(Prefix.size()) : QString();
-        const bool settable = (short_name == u"Application" && property == u"Id") ||
-                              (short_name == u"Value" && property == u"CurrentValue");
+        const QString part = target.startsWith(Prefix) ? target.mid(Prefix.size()) : QString();
+        const bool settable = (part == u"Application" && property == u"Id") ||
+                              (part == u"Value" && property == u"CurrentValue");
         if (message.member() == u"Set" && !settable) {
             type = QDBusError::PropertyReadOnly;
             return QStringLiteral("%1.%2 cannot be set").arg(target, property);
         }
-        if (!ReadableProperties().value(short_name).contains(property)) {
+        if (!ReadableProperties().value(part).contains(property)) {
             type = QDBusError::UnknownProperty;
             return QStringLiteral("no property %1.%2").arg(target, property);
         }
