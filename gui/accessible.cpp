@@ -1,6 +1,7 @@
 // The factory that makes the accessible interfaces of the form's window, menu bar and client grid on demand.
 #include "gui/accessible_p.h"
 
+#include "gui/accessiblebus_p.h"
 #include "gui/accessiblegrid_p.h"
 #include "gui/accessiblemenu_p.h"
 #include "gui/formwindow_p.h"
@@ -32,6 +33,7 @@ void InstallAccessibleFactory()
 {
     // Qt keeps one entry per factory, however often it is installed.
     QAccessible::installFactory(Factory);
+    GuardAccessibilityBus();
 }
 
 // Qt tells AT-SPI of an announcement from 6.8 on; before it there is no such event to send.

@@ -48,8 +48,8 @@ public:
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override;
     int rowIndex() const override;
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
+    int columnExtent() const override { return FIndex >= 0 ? 1 : 0; }
+    int rowExtent() const override { return FIndex >= 0 ? 1 : 0; }
     QAccessibleInterface* table() const override;
 
     QStringList actionNames() const override { return {pressAction()}; }
@@ -138,9 +138,15 @@ public:
 
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
+    // Qt's AT-SPI adaptor reads the cell of any row and column a client names without asking
+    // whether there is one; outside the grid it gets the one cell that is nowhere.
     QAccessibleInterface* cellAt(int row, int column) const override
     {
-        return row >= 0 && row < Rows() && column >= 0 && column < Columns() ? Cell(row * Columns() + column) : nullptr;
+        if (row >= 0 && row < Rows() && column >= 0 && column < Columns())
+            return Cell(row * Columns() + column);
+        if (!FNowhere)
+            FNowhere = std::make_unique<TAccessibleCell>(*const_cast<TAccessibleGrid*>(this), -1);
+        return FNowhere.get();
     }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
@@ -243,13 +249,15 @@ private:
     std::vector<QString> FDescriptions;
     mutable std::vector<TAccessibleCell*> FCells;
     mutable TOwnedInterfaces FOwned;
+    // Invalid, so never given a path on the bus, nor kept in Qt's cache.
+    mutable std::unique_ptr<TAccessibleCell> FNowhere;
     // Last, so that it goes first: no picture change reaches a grid being taken apart.
     std::unique_ptr<QObject> FWatch;
 };
 
 bool TAccessibleCell::isValid() const
 {
-    return FGrid.isValid() && FIndex < FGrid.Count();
+    return FGrid.isValid() && FIndex >= 0 && FIndex < FGrid.Count();
 }
 
 QWindow* TAccessibleCell::window() const
@@ -270,13 +278,13 @@ QAccessibleInterface* TAccessibleCell::table() const
 int TAccessibleCell::columnIndex() const
 {
     const int columns = FGrid.Columns();
-    return columns ? FIndex % columns : 0;
+    return FIndex < 0 ? -1 : columns ? FIndex % columns : 0;
 }
 
 int TAccessibleCell::rowIndex() const
 {
     const int columns = FGrid.Columns();
-    return columns ? FIndex / columns : 0;
+    return FIndex < 0 ? -1 : columns ? FIndex / columns : 0;
 }
 
 QString TAccessibleCell::text(QAccessible::Text t) const
