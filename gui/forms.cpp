@@ -8,11 +8,12 @@
 #include "gui/placement_p.h"
 #include "gui/resource_p.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable& methods)
     : TComponent(Owner), FPicture(std::make_unique<QImage>())
@@ -41,6 +42,14 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
         if (OnKeyDown)
             CallHandler([&] { OnKeyDown(this, key, shift); });
     };
+    QObject::connect(client, &TClientWidget::FocusedCellSet, FWindow.get(), [this] {
+        // After the focus itself is told, which the accessible table does on the same signal.
+        if (!FHeldNews.empty())
+            QMetaObject::invokeMethod(FWindow.get(), [this] {
+                if (!FHeldNews.empty() && ClientHoldsKeys())
+                    TellHeldNews();
+            }, Qt::QueuedConnection);
+    });
     QObject::connect(FWindow->Bar, &TMenuBarWidget::LayoutChanged, FWindow.get(), [this] { Relayout(); });
     SetColor(FColor);
     SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
@@ -231,9 +240,25 @@ void TForm::SetFocusedCell(int col, int row)
     FWindow->Client->SetFocusedCell(col, row);
 }
 
+bool TForm::ClientHoldsKeys() const
+{
+    return FWindow->Client->hasFocus() && !QApplication::activePopupWidget() &&
+           (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == FWindow.get());
+}
+
 void TForm::Announce(const std::string& text)
 {
-    AnnounceText(FWindow->Client, QString::fromStdString(text));
+    // News of a change made from a menu or a box would be cut short by the focus coming back to
+    // the client area: it waits for that.
+    FHeldNews = text;
+    if (ClientHoldsKeys())
+        TellHeldNews();
+}
+
+void TForm::TellHeldNews()
+{
+    const std::string news = std::exchange(FHeldNews, {});
+    AnnounceText(FWindow->Client, QString::fromStdString(news));
 }
 
 bool TForm::Announces()

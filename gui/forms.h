@@ -63,8 +63,9 @@ public:
     int FocusedCol() const;
     int FocusedRow() const;
     // Has assistive technology speak text as news of the window, for what no change of focus
-    // carries. Only where the platform has announcements (see Announces); elsewhere nothing is
-    // said, and a form tells it through a cell's description instead.
+    // carries: at once while the client area has the keys, else once it has them back and its
+    // cell is told. Only where the platform has announcements (see Announces); elsewhere nothing
+    // is said, and a form tells it through a cell's description instead.
     void Announce(const std::string& text);
     static bool Announces();
 
@@ -93,6 +94,8 @@ private:
     void FitPicture();
     void Paint();
     [[noreturn]] void ThrowMissing(const std::string& name) const;
+    bool ClientHoldsKeys() const;
+    void TellHeldNews();
 
     std::unique_ptr<QImage> FPicture;
     std::unique_ptr<TCanvas> FCanvas;
@@ -105,4 +108,5 @@ private:
     TPosition FPosition = poDesigned;
     bool FNeedsPaint = true;
     bool FPainting = false;
+    std::string FHeldNews;
 };

@@ -9,7 +9,7 @@ TGame Game;
 int TileStyle = 0;
 TCell Cursor;
 bool CursorShown = false;
-bool CursorSlid = false;
+std::string CursorNews;
 
 const std::string CreditsText =
     "Основано на классической головоломке «Пятнадцать» Нойса Чепмена (1874).\n"
@@ -67,10 +67,10 @@ TForm1::TForm1(TComponent* Owner)
         const int value = Game.Board[row * BoardSide + col];
         return value == HoleValue ? std::string("пусто") : IntToStr(value);
     };
-    // Read with the cell the keyboard is on: after a slide, the count it made. Where moves are
-    // announced (SlideTile) the announcement tells it instead, and once.
+    // Read with the cell the keyboard is on: its news. Where the form announces (Tell), the
+    // announcement carries it instead, and once.
     OnCellDescription = [](TObject*, int col, int row) {
-        return !Announces() && CursorSlid && Cursor == TCell{col, row} ? MovesCaption(Game.MoveCount) : std::string();
+        return !Announces() && Cursor == TCell{col, row} ? CursorNews : std::string();
     };
 }
 
@@ -86,11 +86,20 @@ void TForm1::StartNewGame()
     ResetBoard(Game);
     ShuffleBoard(Game);
     Cursor = {Game.HoleCol, Game.HoleRow};
-    CursorSlid = false;
+    CursorNews = NNewGame->Caption() + ", " + MovesCaption(0);
     DrawBoard();
     Game.MoveCount = 0;
     GameMoves->SetCaption(MovesCaption(0));
     SetFocusedCell(Cursor.Col, Cursor.Row);
+    TellNews(true);
+}
+
+void TForm1::TellNews(bool withCell)
+{
+    // A screen reader that reads no description hears the news announced, and with it the
+    // cursor's cell, as the news may cut short the focus that tells it.
+    if (Announces())
+        Announce(withCell ? CursorNews + ", " + OnCellName(this, Cursor.Col, Cursor.Row) : CursorNews);
 }
 
 void TForm1::DrawBoard()
@@ -129,7 +138,7 @@ void TForm1::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, in
     CursorShown = false;
     if (Button == mbLeft) {
         Cursor = {X / CellPitch, Y / CellPitch};
-        CursorSlid = false;
+        CursorNews.clear();
         if (SlideTile())
             return;
     }
@@ -161,7 +170,7 @@ void TForm1::FormKeyDown(TObject*, TKey Key, TShiftState Shift)
     }
     CursorShown = true;
     Cursor = CellBeside(Cursor, dCol, dRow);
-    CursorSlid = false;
+    CursorNews.clear();
     DrawBoard();
     SetFocusedCell(Cursor.Col, Cursor.Row);
 }
@@ -172,16 +181,14 @@ bool TForm1::SlideTile()
     if (!MoveTile(Game, Cursor.Col, Cursor.Row))
         return false;
     GameMoves->SetCaption(MovesCaption(Game.MoveCount));
-    // The cursor follows its tile into the hole; the cell is told once it is drawn.
+    // The cursor follows its tile into the hole; the cell is told once it is drawn, and then
+    // the count, with the tile where it is announced, as the news cuts short the cell being
+    // read, and the focus may not have moved at all (the first click after a deal).
     Cursor = hole;
-    CursorSlid = true;
+    CursorNews = MovesCaption(Game.MoveCount);
     DrawBoard();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    // A screen reader that reads only a focused cell's name hears the move as news: the tile
-    // and the count at once, as the news cuts short the cell being read, and the focus may not
-    // have moved at all (the first click after a deal).
-    if (Announces())
-        Announce(IntToStr(Game.Board[hole.Row * BoardSide + hole.Col]) + ", " + MovesCaption(Game.MoveCount));
+    TellNews(true);
     if (!IsBoardSolved(Game))
         return true;
     DrawBoard();
@@ -209,19 +216,28 @@ void TForm1::NEscapeClick(TObject*)
 void TForm1::NTarmikClick(TObject*)
 {
     TileStyle = 1;
+    CursorNews = NTarmik->Caption();
     Invalidate();
+    SetFocusedCell(Cursor.Col, Cursor.Row);
+    TellNews(false);
 }
 
 void TForm1::NKlassikClick(TObject*)
 {
     TileStyle = 2;
+    CursorNews = NKlassik->Caption();
     Invalidate();
+    SetFocusedCell(Cursor.Col, Cursor.Row);
+    TellNews(false);
 }
 
 void TForm1::NStandartClick(TObject*)
 {
     TileStyle = 3;
+    CursorNews = NStandart->Caption();
     Invalidate();
+    SetFocusedCell(Cursor.Col, Cursor.Row);
+    TellNews(false);
 }
 
 void TForm1::NAboutClick(TObject*)

@@ -42,6 +42,8 @@ private:
     // A left click's move on the cursor's cell, from the mouse or the keyboard alike; false
     // when no tile moved.
     bool SlideTile();
+    // Tells a screen reader the cursor's news (CursorNews), with the cursor's cell if withCell.
+    void TellNews(bool withCell);
 };
 
 std::string MovesCaption(int moves);
@@ -51,8 +53,9 @@ extern TForm1* Form1;
 extern TGame Game;
 extern int TileStyle;
 // The keyboard's cell; drawn only once the keyboard has been used on the board, until the
-// next mouse press there. CursorSlid: it came there with the tile it follows.
+// next mouse press there. CursorNews: what its cell has to tell a screen reader until the
+// cursor moves on (the count after a slide, a new deal, a style chosen), in the menu's words.
 extern TCell Cursor;
 extern bool CursorShown;
-extern bool CursorSlid;
+extern std::string CursorNews;
 extern const std::string CreditsText;

@@ -522,6 +522,9 @@ def scenario_menus(listener):
     credits = bar_items(game)[2]
     listener.hear("a click on ???", [], credits_box(), action=lambda: s.click(credits["x"], credits["y"]))
     listener.hear("Return on OK", ["Return"], [*listener.words["box closed"], *board.row()])
+    listener.hear("F10, Right to Cтиль", ["F10", "Right"], ["Тармик"])
+    listener.hear("Down to Классик", ["Down"], ["Классик"])
+    listener.hear("Return on Классик", ["Return"], listener.words["style"](board, "Классик"))
     leave(listener)
 
 
@@ -534,12 +537,11 @@ def scenario_question(listener):
         # late; before the solving click, until Orca is done, or Orca, still busy with the cells,
         # may skip the box's window and read only its button.
         tile, moves = str(game.board[row * SIDE + col]), game.moves + 1
-        heard = words["move"](tile, moves) if game.moves else words["first click"](tile, moves)
-        listener.hear(f"click {moves} on {tile}", [], heard, action=lambda: game.move(col, row),
+        listener.hear(f"click {moves} on {tile}", [], words["move"](tile, moves), action=lambda: game.move(col, row),
                       quiet=i + 2 == len(game.solution))
     moves = len(game.solution)
     listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False))
-    listener.hear("Return on Yes", ["Return"], Board(game.dealt).row())
+    listener.hear("Return on Yes", ["Return"], words["new deal"](Board(game.dealt)))
     game.new_deal()
     leave(listener)
 
@@ -626,17 +628,22 @@ def slide_key(i):
 # the newest not above the one installed applying.
 WORDINGS = {
     43: {
-        # The moved tile's cell takes the focus, described by the count, which is read after it.
+        # The moved tile's cell takes the focus, described by the count, which is read after it;
+        # the first click after a deal too, as the cell the focus is on is a new object then.
         "move": lambda tile, moves: [Said(tile), Said(count(moves))],
-        # The focus stays on the cell the tile came to, and Orca 43 reads nothing new there.
-        "first click": lambda tile, moves: [],
+        # The focus comes back to the cursor's cell, which Orca reads with its row, then its
+        # description: the menu's words.
+        "new deal": lambda board: [*board.row(), Said(f"Новая игра, {count(0)}")],
+        "style": lambda board, style: [*board.row(), Said(style)],
         # Once a box has closed, the window's title is read again before its focused cell.
         "box closed": [TITLE],
     },
     48: {
-        # Orca 48 reads no description: the game announces the tile and the count as news.
+        # Orca 48 reads no description: the game announces the news, after the focus, with the
+        # cursor's cell where the focus it cuts short tells that.
         "move": lambda tile, moves: [Said(f"{tile}, {count(moves)}")],
-        "first click": lambda tile, moves: [Said(f"{tile}, {count(moves)}")],
+        "new deal": lambda board: [Said(f"Новая игра, {count(0)}, {board.name(*board.cursor)}")],
+        "style": lambda board, style: [Said(style)],
         "box closed": [],
     },
 }
@@ -753,10 +760,10 @@ def scenario_keyboard(listener):
         else:
             listener.hear(f"the solving move: {key} slides {tile} {way}", [key], question(board.moves))
     board = Board(game.dealt)
-    listener.hear("Return on Yes", ["Return"], board.row())
+    listener.hear("Return on Yes", ["Return"], words["new deal"](board))
 
     listener.hear("F10", ["F10"], [Said("Новая игра")])
-    listener.hear("Return on Новая игра", ["Return"], board.row())
+    listener.hear("Return on Новая игра", ["Return"], words["new deal"](board))
     leave(listener)
 
 
@@ -858,6 +865,9 @@ class Listening:
                                capture_output=True)
         details = []
         if os.path.exists(self.run.orca_log):
+            # Orca's whole debug log, for what it did with each event.
+            shutil.copy(self.run.orca_log, f"orca-{self.args.scenario}-orca.log")
+            details.append(f"Orca's debug log: orca-{self.args.scenario}-orca.log")
             details.append("---- what Orca said ----\n" + "\n".join(f"{at:.3f} {text}"
                                                                    for at, text in spoken(self.run.orca_log)))
         for name, size in (("game.log", 20000), ("orca.out", 4000), ("dbus.log", 4000),
