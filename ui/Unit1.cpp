@@ -33,6 +33,12 @@ const TMethodTable PublishedMethods = {
     {"NAboutClick", &TForm1::NAboutClick},
 };
 
+std::string CellName(TCell cell)
+{
+    const int value = Game.Board[cell.Row * BoardSide + cell.Col];
+    return value == HoleValue ? std::string("пусто") : IntToStr(value);
+}
+
 }  // namespace
 
 std::string MovesCaption(int moves)
@@ -63,11 +69,8 @@ TForm1::TForm1(TComponent* Owner)
     GameMoves->SetReservedCaption(MovesCaption(9999));
     // For screen readers the board is a table of cells named by their tiles.
     AccessibleGrid = {"Поле", CellPitch, CellPitch - 1};
-    OnCellName = [](TObject*, int col, int row) {
-        const int value = Game.Board[row * BoardSide + col];
-        return value == HoleValue ? std::string("пусто") : IntToStr(value);
-    };
-    // Read with the cell the keyboard is on: its news. Where the form announces (Tell), the
+    OnCellName = [](TObject*, int col, int row) { return CellName({col, row}); };
+    // Read with the cell the keyboard is on: its news. Where the form announces, the
     // announcement carries it instead, and once.
     OnCellDescription = [](TObject*, int col, int row) {
         return !Announces() && Cursor == TCell{col, row} ? CursorNews : std::string();
@@ -91,15 +94,9 @@ void TForm1::StartNewGame()
     Game.MoveCount = 0;
     GameMoves->SetCaption(MovesCaption(0));
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    TellNews(true);
-}
-
-void TForm1::TellNews(bool withCell)
-{
-    // A screen reader that reads no description hears the news announced, and with it the
-    // cursor's cell, as the news may cut short the focus that tells it.
-    if (Announces())
-        Announce(withCell ? CursorNews + ", " + OnCellName(this, Cursor.Col, Cursor.Row) : CursorNews);
+    // Where it is announced, with the cursor's cell, as the news may cut short the focus that
+    // tells the cell.
+    Announce(CursorNews + ", " + CellName(Cursor));
 }
 
 void TForm1::DrawBoard()
@@ -188,7 +185,7 @@ bool TForm1::SlideTile()
     CursorNews = MovesCaption(Game.MoveCount);
     DrawBoard();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    TellNews(true);
+    Announce(CellName(Cursor) + ", " + CursorNews);
     if (!IsBoardSolved(Game))
         return true;
     DrawBoard();
@@ -219,7 +216,7 @@ void TForm1::NTarmikClick(TObject*)
     CursorNews = NTarmik->Caption();
     Invalidate();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    TellNews(false);
+    Announce(CursorNews);
 }
 
 void TForm1::NKlassikClick(TObject*)
@@ -228,7 +225,7 @@ void TForm1::NKlassikClick(TObject*)
     CursorNews = NKlassik->Caption();
     Invalidate();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    TellNews(false);
+    Announce(CursorNews);
 }
 
 void TForm1::NStandartClick(TObject*)
@@ -237,7 +234,7 @@ void TForm1::NStandartClick(TObject*)
     CursorNews = NStandart->Caption();
     Invalidate();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    TellNews(false);
+    Announce(CursorNews);
 }
 
 void TForm1::NAboutClick(TObject*)

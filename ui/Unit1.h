@@ -42,8 +42,6 @@ private:
     // A left click's move on the cursor's cell, from the mouse or the keyboard alike; false
     // when no tile moved.
     bool SlideTile();
-    // Tells a screen reader the cursor's news (CursorNews), with the cursor's cell if withCell.
-    void TellNews(bool withCell);
 };
 
 std::string MovesCaption(int moves);

@@ -329,6 +329,8 @@ class Listener:
         # Set once a step is to end the game, which may then exit.
         self.game_ends = False
         self.times = {}
+        # (log, text) that must not be in that log of the run's folder once Orca has stopped.
+        self.absent = []
 
     # ---- processes ----------------------------------------------------------------
 
@@ -473,8 +475,14 @@ class Listener:
             for part in step.get("never", ()):
                 if any(part in line for line in said):
                     faults.append(f"at {step['name']!r} Orca said {said}, with {part!r}")
+        for name, text in self.absent:
+            with open(os.path.join(self.run.out, name), encoding="utf-8", errors="replace") as log:
+                found = sum(text in line for line in log)
+            if found:
+                faults.append(f"{name} has {found} lines of {text!r}")
         check(not faults, "; ".join(faults))
-        note(f"Orca's log has the {len(self.steps)} steps' speech in order")
+        note(f"Orca's log has the {len(self.steps)} steps' speech in order"
+             + "".join(f"; {name} has no {text!r}" for name, text in self.absent))
 
 
 # ---- scenarios ---------------------------------------------------------------------------------
@@ -693,7 +701,7 @@ KINDS = {"an edge", "an arrow within a row", "an arrow across rows", "a slide le
          "a slide down", "Space", "Return"}
 SEARCH_SEEDS = 20000
 SEARCH_CLICKS = 40
-SHORT_DEAL = {"keyboard", "question"}
+SHORT_DEAL = {"keyboard", "question", "fast"}
 
 
 def keyboard_route(deal):
@@ -767,7 +775,46 @@ def scenario_keyboard(listener):
     leave(listener)
 
 
-SCENARIOS = {"menus": scenario_menus, "question": scenario_question, "keyboard": scenario_keyboard}
+# Keys a second of a player who types quickly, and how long a key is held for its auto-repeat.
+FAST = 8
+HELD = 1.0
+
+
+def scenario_fast(listener):
+    """The short game at FAST keys a second, Orca never waited for, after an arrow held down: Orca
+    keeps up, and the last move before the solving one and the question are heard."""
+    game, board = start_heard(listener)
+    words = listener.words
+    s = listener.session
+    # Held at the start: the server repeats it until the cursor stands at the right edge.
+    listener.hear("Right held down", [], [], quiet=False,
+                  action=lambda: (s.xdotool("keydown", "Right"), time.sleep(HELD), s.xdotool("keyup", "Right")))
+    board.cursor = (SIDE - 1, board.cursor[1])
+    keys, last = [], None
+    for i, (col, row) in enumerate(game.solution):
+        keys += board.keys_to(col, row)
+        for key in board.keys_to(col, row):
+            board.arrow(key)
+        keys.append(slide_key(i))
+        tile, _ = board.slide()
+        if i + 2 == len(game.solution):
+            last = words["move"](tile, board.moves)
+
+    def type_fast():
+        started = time.monotonic()
+        for n, key in enumerate(keys):
+            time.sleep(max(0.0, started + n / FAST - time.monotonic()))
+            s.xdotool("key", key)
+        listener.times[f"{len(keys)} keys at {FAST} a second"] = time.monotonic() - started
+    listener.hear(f"{len(keys)} keys at {FAST} a second", [], [*last, *question(board.moves)], action=type_fast,
+                  quiet=True)
+    listener.hear("Return on Yes", ["Return"], words["new deal"](Board(game.dealt)))
+    listener.absent += [("orca.log", "Ignoring event type due to deluge"), ("game.log", "keyEventError")]
+    leave(listener)
+
+
+SCENARIOS = {"menus": scenario_menus, "question": scenario_question, "keyboard": scenario_keyboard,
+             "fast": scenario_fast}
 
 
 # ---- the run -----------------------------------------------------------------------------------
