@@ -121,6 +121,11 @@ public:
     {
         return t == QAccessible::Name ? QString::fromStdString(Grid().Name) : QAccessibleWidget::text(t);
     }
+    QAccessibleInterface* focusChild() const override
+    {
+        const int index = FocusedIndex();
+        return index >= 0 ? Cell(index) : nullptr;
+    }
     int childCount() const override { return Count(); }
     QAccessibleInterface* child(int index) const override { return index >= 0 && index < Count() ? Cell(index) : nullptr; }
     int indexOfChild(const QAccessibleInterface* child) const override

@@ -166,7 +166,10 @@ void RecordFocus(QAccessibleEvent* event)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     if (event->type() == QAccessible::Announcement) {
-        FocusEvents << QStringLiteral("announced '%1'").arg(static_cast<QAccessibleAnnouncementEvent*>(event)->message());
+        // With the role it comes from: a screen reader heeds news from the focused cell in fast play.
+        FocusEvents << QStringLiteral("announced '%1' by %2")
+                           .arg(static_cast<QAccessibleAnnouncementEvent*>(event)->message())
+                           .arg(int(event->accessibleInterface()->role()));
         return;
     }
 #endif
@@ -727,7 +730,7 @@ void TestAccessible::focusedCell_data()
     // or, where the build announces, in an announcement of the tile and the count after the focus.
     const bool announces = TForm::Announces();
     const auto slid = [&](const char* name, const char* count) {
-        return announces ? QStringList({cell(name), QStringLiteral("announced '%1, %2'").arg(name, count)})
+        return announces ? QStringList({cell(name), QStringLiteral("announced '%1, %2' by %3").arg(name, count).arg(int(QAccessible::Cell))})
                          : QStringList({cell(name, count)});
     };
     const char* told = announces ? "" : "Ходов: 5";
@@ -746,7 +749,7 @@ void TestAccessible::focusedCell_data()
                                                       << QStringList({cell("15")}) << false;
     // A deal and a style are news of the cursor's cell too, in the menu's words.
     const auto news = [&](const char* name, const QString& what) {
-        return announces ? QStringList({cell(name), QStringLiteral("announced '%1'").arg(what)})
+        return announces ? QStringList({cell(name), QStringLiteral("announced '%1' by %2").arg(what).arg(int(QAccessible::Cell))})
                          : QStringList({cell(name, qPrintable(what))});
     };
     QTest::newRow("a new deal") << "NNewGame" << QPoint(-1, -1) << (announces ? "" : "Новая игра, Ходов: 0")

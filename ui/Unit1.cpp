@@ -9,7 +9,8 @@ TGame Game;
 int TileStyle = 0;
 TCell Cursor;
 bool CursorShown = false;
-std::string CursorNews;
+std::string CellNews;
+TCell NewsCell;
 
 const std::string CreditsText =
     "Основано на классической головоломке «Пятнадцать» Нойса Чепмена (1874).\n"
@@ -37,6 +38,14 @@ std::string CellName(TCell cell)
 {
     const int value = Game.Board[cell.Row * BoardSide + cell.Col];
     return value == HoleValue ? std::string("пусто") : IntToStr(value);
+}
+
+// News of the cell, kept until the next: a screen reader may read the cell only after the
+// cursor has left it, in fast play.
+void TellOn(TCell cell, const std::string& news)
+{
+    NewsCell = cell;
+    CellNews = news;
 }
 
 }  // namespace
@@ -70,10 +79,10 @@ TForm1::TForm1(TComponent* Owner)
     // For screen readers the board is a table of cells named by their tiles.
     AccessibleGrid = {"Поле", CellPitch, CellPitch - 1};
     OnCellName = [](TObject*, int col, int row) { return CellName({col, row}); };
-    // Read with the cell the keyboard is on: its news. Where the form announces, the
-    // announcement carries it instead, and once.
+    // Read with the cell the news was told on. Where the form announces, the announcement
+    // carries it instead, and once.
     OnCellDescription = [](TObject*, int col, int row) {
-        return !Announces() && Cursor == TCell{col, row} ? CursorNews : std::string();
+        return !Announces() && NewsCell == TCell{col, row} ? CellNews : std::string();
     };
 }
 
@@ -89,14 +98,14 @@ void TForm1::StartNewGame()
     ResetBoard(Game);
     ShuffleBoard(Game);
     Cursor = {Game.HoleCol, Game.HoleRow};
-    CursorNews = NNewGame->Caption() + ", " + MovesCaption(0);
+    TellOn(Cursor, NNewGame->Caption() + ", " + MovesCaption(0));
     DrawBoard();
     Game.MoveCount = 0;
     GameMoves->SetCaption(MovesCaption(0));
     SetFocusedCell(Cursor.Col, Cursor.Row);
     // Where it is announced, with the cursor's cell, as the news may cut short the focus that
     // tells the cell.
-    Announce(CursorNews + ", " + CellName(Cursor));
+    Announce(CellNews + ", " + CellName(Cursor));
 }
 
 void TForm1::DrawBoard()
@@ -135,7 +144,6 @@ void TForm1::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, in
     CursorShown = false;
     if (Button == mbLeft) {
         Cursor = {X / CellPitch, Y / CellPitch};
-        CursorNews.clear();
         if (SlideTile())
             return;
     }
@@ -167,7 +175,6 @@ void TForm1::FormKeyDown(TObject*, TKey Key, TShiftState Shift)
     }
     CursorShown = true;
     Cursor = CellBeside(Cursor, dCol, dRow);
-    CursorNews.clear();
     DrawBoard();
     SetFocusedCell(Cursor.Col, Cursor.Row);
 }
@@ -182,10 +189,10 @@ bool TForm1::SlideTile()
     // the count, with the tile where it is announced, as the news cuts short the cell being
     // read, and the focus may not have moved at all (the first click after a deal).
     Cursor = hole;
-    CursorNews = MovesCaption(Game.MoveCount);
+    TellOn(Cursor, MovesCaption(Game.MoveCount));
     DrawBoard();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    Announce(CellName(Cursor) + ", " + CursorNews);
+    Announce(CellName(Cursor) + ", " + CellNews);
     if (!IsBoardSolved(Game))
         return true;
     DrawBoard();
@@ -213,28 +220,28 @@ void TForm1::NEscapeClick(TObject*)
 void TForm1::NTarmikClick(TObject*)
 {
     TileStyle = 1;
-    CursorNews = NTarmik->Caption();
+    TellOn(Cursor, NTarmik->Caption());
     Invalidate();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    Announce(CursorNews);
+    Announce(CellNews);
 }
 
 void TForm1::NKlassikClick(TObject*)
 {
     TileStyle = 2;
-    CursorNews = NKlassik->Caption();
+    TellOn(Cursor, NKlassik->Caption());
     Invalidate();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    Announce(CursorNews);
+    Announce(CellNews);
 }
 
 void TForm1::NStandartClick(TObject*)
 {
     TileStyle = 3;
-    CursorNews = NStandart->Caption();
+    TellOn(Cursor, NStandart->Caption());
     Invalidate();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    Announce(CursorNews);
+    Announce(CellNews);
 }
 
 void TForm1::NAboutClick(TObject*)
