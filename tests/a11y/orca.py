@@ -235,6 +235,31 @@ def spoken(log_path):
     return lines
 
 
+# Orca 43 names the game "[application | mirdony]", Orca 48 "mirdony (Qt 6.8.2)".
+EVENT = re.compile(r" - EVENT MANAGER: (\S+) for .* in (?:\[application \| mirdony\]|mirdony \()")
+
+
+def lines_with(path, text):
+    if not os.path.exists(path):
+        return 0
+    with open(path, encoding="utf-8", errors="replace") as log:
+        return sum(text in line for line in log)
+
+
+def events_heard(log_path, keys):
+    """How many events Orca's event manager had from the game, by type, and per key typed."""
+    kinds = {}
+    with open(log_path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            found = EVENT.search(line)
+            if found:
+                kinds[found.group(1)] = kinds.get(found.group(1), 0) + 1
+    total = sum(kinds.values())
+    per_key = f", {total / keys:.1f} a key over {keys} keys" if keys else ""
+    return (f"events Orca had from the game: {total}{per_key} ("
+            + ", ".join(f"{kind} {n}" for kind, n in sorted(kinds.items(), key=lambda kv: -kv[1])) + ")")
+
+
 class Said(str):
     """A whole utterance, such as a cell's name, which Orca may end with a full stop; a plain str is
     looked for anywhere in what Orca said."""
@@ -331,6 +356,7 @@ class Listener:
         self.times = {}
         # (log, text) that must not be in that log of the run's folder once Orca has stopped.
         self.absent = []
+        self.keys_sent = 0
 
     # ---- processes ----------------------------------------------------------------
 
@@ -456,6 +482,7 @@ class Listener:
             action()
         for key in keys:
             self.session.xdotool("key", key)
+        self.keys_sent += len(keys)
         self.wait_spoken(step, expect, quiet=quiet)
 
     def check_log(self):
@@ -476,8 +503,7 @@ class Listener:
                 if any(part in line for line in said):
                     faults.append(f"at {step['name']!r} Orca said {said}, with {part!r}")
         for name, text in self.absent:
-            with open(os.path.join(self.run.out, name), encoding="utf-8", errors="replace") as log:
-                found = sum(text in line for line in log)
+            found = lines_with(os.path.join(self.run.out, name), text)
             if found:
                 faults.append(f"{name} has {found} lines of {text!r}")
         check(not faults, "; ".join(faults))
@@ -805,6 +831,7 @@ def scenario_fast(listener):
         for n, key in enumerate(keys):
             time.sleep(max(0.0, started + n / FAST - time.monotonic()))
             s.xdotool("key", key)
+        listener.keys_sent += len(keys)
         listener.times[f"{len(keys)} keys at {FAST} a second"] = time.monotonic() - started
     listener.hear(f"{len(keys)} keys at {FAST} a second", [], [*last, *question(board.moves)], action=type_fast,
                   quiet=True)
@@ -858,6 +885,10 @@ def listen(run, session, args):
         listener.close()
     listener.times["the whole run"] = time.monotonic() - started
     print("times: " + ", ".join(f"{k} {v:.2f} s" for k, v in listener.times.items()), flush=True)
+    if os.path.exists(run.orca_log):
+        print(events_heard(run.orca_log, listener.keys_sent), flush=True)
+        print(", ".join(f"{text!r} in {name}: {lines_with(os.path.join(run.out, name), text)}" for name, text in
+                        (("orca.log", "Ignoring event type due to deluge"), ("game.log", "keyEventError"))), flush=True)
     if failure:
         with open(run.failure, "w") as out:
             out.write(failure)
