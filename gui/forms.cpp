@@ -9,11 +9,31 @@
 #include "gui/resource_p.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QScreen>
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// Runs exit once the watched widget has lost the keyboard, a popup taking it included.
+class TExitWatch : public QObject {
+public:
+    explicit TExitWatch(std::function<void()> exit) : FExit(std::move(exit)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            FExit();
+        return false;
+    }
+
+private:
+    std::function<void()> FExit;
+};
+
+}  // namespace
 
 TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable& methods)
     : TComponent(Owner), FPicture(std::make_unique<QImage>())
@@ -38,6 +58,11 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
         if (OnMouseDown)
             CallHandler([&] { OnMouseDown(this, button, shift, pos.x(), pos.y()); });
     };
+    FExitWatch = std::make_unique<TExitWatch>([this] {
+        if (OnExit)
+            CallHandler([this] { OnExit(this); });
+    });
+    client->installEventFilter(FExitWatch.get());
     client->KeyDown = [this](TKey key, TShiftState shift) {
         if (OnKeyDown)
             CallHandler([&] { OnKeyDown(this, key, shift); });
@@ -96,6 +121,7 @@ void TForm::Apply(const TFormResource& resource)
 TForm::~TForm()
 {
     // The widgets go first: their last events must not reach a half-destroyed form.
+    FExitWatch.reset();
     FWindow.reset();
 }
 

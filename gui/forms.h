@@ -10,6 +10,7 @@
 #include <string>
 
 class QImage;
+class QObject;
 class QWidget;
 
 struct TFormResource;
@@ -52,6 +53,8 @@ public:
     // Every key pressed while the client area has the keyboard; the window's own keys (F10 for
     // the menu bar) work after it all the same.
     TKeyEvent OnKeyDown;
+    // The client area gave the keyboard up: to the menu bar, a box or another window.
+    TNotifyEvent OnExit;
 
     // A cell's "Press" reaches OnMouseDown as a left press at the cell's centre.
     TCellGrid AccessibleGrid;
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<QImage> FPicture;
     std::unique_ptr<TCanvas> FCanvas;
     std::unique_ptr<TFormWindow> FWindow;
+    std::unique_ptr<QObject> FExitWatch;
     TMainMenu* FMenu = nullptr;
     int FClientWidth = 0;
     int FClientHeight = 0;

@@ -79,6 +79,9 @@ TForm1::TForm1(TComponent* Owner)
     // For screen readers the board is a table of cells named by their tiles.
     AccessibleGrid = {"Поле", CellPitch, CellPitch - 1};
     OnCellName = [](TObject*, int col, int row) { return CellName({col, row}); };
+    // The news is told until the keys go to the bar or a box: coming back, the board is read
+    // without it, and news made there (a deal, a style) is new.
+    OnExit = [](TObject*) { CellNews.clear(); };
     // Read with the cell the news was told on. Where the form announces, the announcement
     // carries it instead, and once.
     OnCellDescription = [](TObject*, int col, int row) {

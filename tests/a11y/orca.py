@@ -550,12 +550,13 @@ def scenario_menus(listener):
     listener.hear("F10", ["F10"], ["Новая игра"])
     listener.hear("Right to Cтиль", ["Right"], ["Тармик"])
     listener.hear("Down", ["Down"], ["Классик"])
-    listener.hear("Escape", ["Escape"], board.row())
+    listener.hear("Escape", ["Escape"], board.row(), never=["Ходов", "Новая игра,"])
     listener.hear("Escape again", ["Escape"], [])
     s.park_mouse()
     credits = bar_items(game)[2]
     listener.hear("a click on ???", [], credits_box(), action=lambda: s.click(credits["x"], credits["y"]))
-    listener.hear("Return on OK", ["Return"], [*listener.words["box closed"], *board.row()])
+    listener.hear("Return on OK", ["Return"], [*listener.words["box closed"], *board.row()],
+                  never=["Ходов", "Новая игра,"])
     listener.hear("F10, Right to Cтиль", ["F10", "Right"], ["Тармик"])
     listener.hear("Down to Классик", ["Down"], ["Классик"])
     listener.hear("Return on Классик", ["Return"], listener.words["style"](board, "Классик"))
@@ -770,15 +771,16 @@ def scenario_keyboard(listener):
     listener.hear(f"{edge} at the edge", [edge], [], never=["Ходов"])
     listener.hear("Space on the hole", ["space"], [], never=["Ходов"])
 
+    # The bar and the boxes take the deal's news with them: the board is read without it.
     listener.hear("F10", ["F10"], [Said("Новая игра")])
     listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
-    listener.hear("Escape", ["Escape"], board.row())
+    listener.hear("Escape", ["Escape"], board.row(), never=["Ходов", "Новая игра,"])
 
     listener.hear("F10", ["F10"], [Said("Новая игра")])
     listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
     listener.hear("Left to ???", ["Left"], [Said("???")])
     listener.hear("Return on ???", ["Return"], credits_box())
-    listener.hear("Return on OK", ["Return"], [*words["box closed"], *board.row()])
+    listener.hear("Return on OK", ["Return"], [*words["box closed"], *board.row()], never=["Ходов", "Новая игра,"])
 
     # The game itself, each key waited for: a burst of keys outruns Orca, which then reads a cell it
     # was on with what the cell tells after a later key.
