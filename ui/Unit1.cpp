@@ -195,9 +195,12 @@ bool TForm1::SlideTile()
     TellOn(Cursor, MovesCaption(Game.MoveCount));
     DrawBoard();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    Announce(CellName(Cursor) + ", " + CellNews);
-    if (!IsBoardSolved(Game))
+    // The solving move's count is the question's: news of it would come after the box and cut
+    // the question short.
+    if (!IsBoardSolved(Game)) {
+        Announce(CellName(Cursor) + ", " + CellNews);
         return true;
+    }
     DrawBoard();
     const std::string question =
         "\tЦель достигнута !!!\nВы сделали " + IntToStr(Game.MoveCount) + " ходов. Сыграем ещё раз ?";
