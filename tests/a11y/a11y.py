@@ -522,7 +522,8 @@ def scenario_keys(bus):
         told = len(bus.announced)
         mark = bus.keys("space" if i % 2 else "Return")
         news = f"{tile}, Ходов: {bus.moves}"
-        if bus.announces:
+        # The solving move's count is the question's, and is not announced.
+        if bus.announces and not last:
             bus.wait(f"move {bus.moves}: the announcement {news!r}", lambda: news in bus.announced[told:])
         if not last:
             cell = bus.cell(table, *cursor)

@@ -23,7 +23,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from e2e import Game, Session  # noqa: E402  (tests/e2e/e2e.py)
 from screen import (  # noqa: E402
-    FROZEN_SEED, HOLE, ON_DISPLAY, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display,
+    FROZEN_SEED, HOLE, ON_DISPLAY, PITCH, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display,
     run_session, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
@@ -842,8 +842,26 @@ def scenario_fast(listener):
     leave(listener)
 
 
+def scenario_latency(listener):
+    """For bench/: KEYS arrows at a player's pace by XTest, timed from the key to the board's changed
+    pixels, with Orca listening or (--no-orca) not; prints the times and the game's CPU per key."""
+    if listener.orca:
+        game, _ = start_heard(listener)
+    else:
+        listener.start_game()
+        game = Game(listener.session)
+        game.find_window()
+    lay = game.layout()
+    done = subprocess.run([listener.probe, str(listener.keys), str(lay["ox"]), str(lay["oy"]), str(SIDE * PITCH),
+                           str(SIDE * PITCH), str(listener.game.pid)], env=listener.session.env, capture_output=True,
+                          text=True)
+    check(done.returncode == 0, f"move_probe failed: {done.stderr.strip()}")
+    print("latency: " + " ".join(done.stdout.split("\n")), flush=True)
+    listener.game_ends = True
+
+
 SCENARIOS = {"menus": scenario_menus, "question": scenario_question, "keyboard": scenario_keyboard,
-             "fast": scenario_fast}
+             "fast": scenario_fast, "latency": scenario_latency}
 
 
 # ---- the run -----------------------------------------------------------------------------------
@@ -866,20 +884,22 @@ def listen(run, session, args):
     drop_to(run)
     listener = Listener(run, session, run.app)
     listener.words = wording(run.orca)
+    listener.probe, listener.keys = run.probe, args.keys
     started = time.monotonic()
     failure = None
     try:
         listener.start_session()
-        listener.start_orca()
+        if not args.no_orca:
+            listener.start_orca()
         SCENARIOS[args.scenario](listener)
     except Failure as error:
         failure = str(error)
         subprocess.run(["import", "-silent", "-window", "root", run.picture], env=session.env, capture_output=True)
     try:
-        if listener.speech:
+        if listener.speech and listener.orca:
             listener.mark("Orca stops", [] if failure else ["Screen reader off"])
         listener.stop_orca()
-        if failure is None:
+        if failure is None and listener.orca:
             listener.check_log()
     except Failure as error:
         failure = "; ".join(filter(None, [failure, str(error)]))
@@ -913,6 +933,7 @@ class Listening:
         self.run.clean = self.run.clean_env()
         self.run.deal = short_deal(args.deals) if args.scenario in SHORT_DEAL else seeded_deal(args.deal, FROZEN_SEED)
         self.run.orca = orca_version()
+        self.run.probe = self.run.lend(args.probe) if args.probe else None
         self.session = Session(self.run.app, self.run.lend(args.deal), wm="openbox")
 
     def play(self):
@@ -978,6 +999,9 @@ def main():
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("--deals", required=True, help="the a11y_deals helper")
+    parser.add_argument("--probe", help="bench/move_probe, for the latency scenario")
+    parser.add_argument("--keys", type=int, default=200, help="keys the latency scenario times")
+    parser.add_argument("--no-orca", action="store_true", help="the latency scenario with no Orca listening")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
