@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game, a bare Qt window and the probes in Release, runs both under a private Xvfb and
 # prints medians of start-up time, memory and idle CPU, with their ratios, start-up again with the
-# accessibility bus on, and the press cycle time.
+# accessibility bus on, the press cycle time, and how long the window and both boxes take to show
+# under each window manager against none.
 # Usage: bench/bench.sh [RUNS]    (RUNS of each program, default 9)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -76,3 +77,20 @@ echo "Every run with the accessibility bus on (mirdony):"; cat "$work/game-bus"
 echo "Every run with the accessibility bus on (bare Qt):"; cat "$work/bare-bus"
 echo
 QT_QPA_PLATFORM=offscreen "$build/press_cycle" 5000 2>/dev/null
+
+# Each window manager the end-to-end suite plays under, in an X server of its own: the same games
+# first with no manager, then under it.
+echo
+echo "Under each window manager, medians of $runs games on a 1280 x 1024 Xvfb: the ms from the request"
+echo "(the start, the click on \"???\", the solving click) to the window on the screen, with no manager, and"
+echo "the ratio; the waits poll the screen every 20 ms or so."
+header=--header
+for wm in openbox fluxbox icewm i3; do
+    if ! command -v "$wm" >/dev/null; then
+        echo "$wm: not installed (scripts/packages/e2e.txt)"
+        continue
+    fi
+    echo "games under $wm ..." >&2
+    "$root/bench/managers.py" --app "$game" --deal "$build/e2e_deal" --wm "$wm" --games "$runs" $header
+    header=
+done

@@ -22,6 +22,9 @@
 #include <fontconfig/fontconfig.h>
 #include <vector>
 
+// LeakSanitizer's check, where the build has it.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
 TApplication* Application = new TApplication;
 
 namespace {
@@ -192,9 +195,17 @@ void TApplication::Run()
     FMainForm = nullptr;
     DestroyComponents();
     // Qt 6.4's Wayland plugin can deadlock as it closes its connection (its reading thread
-    // may quit holding a read it never finishes); there the platform ends with the process.
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        FOwnedApp.reset();
+    // may quit holding a read it never finishes); there the platform ends with the process, and
+    // at once: the exit's destructors of Qt's globals would race that thread, which still locks
+    // and signals them ("QMutex: destroying locked mutex"). A sanitized build checks its leaks
+    // first, as the exit would have.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        if (__lsan_do_leak_check)
+            __lsan_do_leak_check();
+        std::_Exit(0);
+    }
+    FOwnedApp.reset();
 }
 
 void TApplication::Terminate()

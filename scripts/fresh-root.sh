@@ -68,6 +68,8 @@ log "running $* in /root/mirdony ($(cat "$dir/etc/debian_version"))"
 # A mount namespace for the root's own /proc, /dev and /sys, and a PID namespace, so that every
 # process the command leaves behind ends with it.
 status=0
+# In the background, so that a signal here can stop it; with the terminal's input all the same.
+exec 3<&0
 unshare --mount --pid --fork --kill-child --mount-proc="$dir/proc" bash -c '
     set -e
     dir=$1
@@ -81,6 +83,12 @@ unshare --mount --pid --fork --kill-child --mount-proc="$dir/proc" bash -c '
     exec chroot "$dir" env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM="${TERM:-dumb}" \
         bash -c "cd /root/mirdony && exec \"\$@\"" - "$@"
-' - "$dir" "$@" || status=$?
+' - "$dir" "$@" <&3 3<&- &
+# Stopped itself, it stops the command: the namespace's first process dies with unshare.
+inside=$!
+trap 'kill "$inside" 2>/dev/null' TERM INT HUP
+wait "$inside" || status=$?
+# A signal ends the wait early; the command's own end is what counts.
+while kill -0 "$inside" 2>/dev/null; do wait "$inside" || status=$?; done
 log "status $status"
 exit "$status"

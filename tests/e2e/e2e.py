@@ -200,9 +200,10 @@ class Session:
         left, right, top, bottom = self.frame_extents(window)
         return (x - left, y - top, w + left + right, h + top + bottom), (left, right, top, bottom)
 
-    def check_centred(self, window, what):
-        """The window, with its frame, stands in the middle of the work area within 2 pixels. A window
-        manager tells the frame once it has framed the window, and the game may move once then."""
+    def wait_centred(self, window, what):
+        """Waits until the window, with its frame, stands in the middle of the work area within 2
+        pixels; returns its outer rectangle and frame. A window manager tells the frame once it has
+        framed the window, and the game may move the window once then, never after."""
         ax, ay, aw, ah = self.work_area()
         seen = [None]
 
@@ -212,14 +213,19 @@ class Session:
             seen[0] = outer, frame, off
             return abs(off[0]) <= 2 and abs(off[1]) <= 2
         try:
-            wait_for(f"{what} to stand centred", centred, timeout=2)
+            wait_for(f"{what} to stand centred", centred)
         except Failure as error:
             outer, frame, off = seen[0]
             raise Failure(f"{error}: with its frame of {frame} at {outer[:2]}, {outer[2]} x {outer[3]}, it stands"
                           f" {off} off the centre of the {aw} x {ah} work area at ({ax}, {ay})") from None
-        outer, frame, _ = seen[0]
+        return seen[0][:2]
+
+    def check_centred(self, window, what):
+        """The window, with its frame and a title bar from the manager, stands in the middle of the work area."""
+        _, frame = self.wait_centred(window, what)
         if self.wm_proc:
             check(frame[2] > 0, f"{what} has no title bar from the window manager")
+        ax, ay, aw, ah = self.work_area()
         x, y, w, h = self.geometry(window)
         note(f"{what} {w} x {h} with a frame of {frame} is centred on the {aw} x {ah} work area")
 
@@ -232,29 +238,41 @@ class Session:
         active = self.x.screen().root.get_full_property(self.x.intern_atom("_NET_ACTIVE_WINDOW"), Xatom.WINDOW)
         return active.value[0] if active and active.value else None
 
-    def move_window(self, window, x, y):
-        """Asks for a window's area to stand at (x, y), as a program may, and waits until it has moved
-        and stays moved; a window that is put back (the game may still correct a box's place for its
-        frame once) is asked again."""
-        before = self.geometry(window)[:2]
-        moved_since = [None]
+    def move_clear_of(self, box, window, what):
+        """Moves a box, frame and all, clear of the window's frame, as a player drags it aside: beside
+        the window on the side that shows the most of the box, partly off the screen if no side has
+        room, whatever the frames' sizes. First the box stands where the game puts it, centred, so
+        that the game's one move of it for its frame is behind."""
+        self.wait_centred(box, what)
+        (wx, wy, ww, wh), _ = self.outer(window)
+        (bx, by, bw, bh), (left, _, top, _) = self.outer(box)
+        gap = 8
 
-        def ask():
-            self.x.create_resource_object("window", window).configure(x=x, y=y)
-            self.x.sync()
+        def within(start, size, room):
+            return max(0, min(start, room - size))
 
-        def settled():
-            now = self.geometry(window)[:2]
-            if abs(now[0] - before[0]) <= 20 and abs(now[1] - before[1]) <= 20:
-                if moved_since[0] is not None:
-                    ask()
-                moved_since[0] = None
-                return False
-            if moved_since[0] is None:
-                moved_since[0] = time.monotonic()
-            return time.monotonic() - moved_since[0] > 0.5
-        ask()
-        wait_for(f"window {window} to move and stay", settled)
+        def shown(place):
+            x, y = place
+            return max(0, min(x + bw, self.width) - max(x, 0)) * max(0, min(y + bh, self.height) - max(y, 0))
+        across, down = within(bx, bw, self.width), within(by, bh, self.height)
+        x, y = max([(wx - gap - bw, down), (wx + ww + gap, down), (across, wy - gap - bh), (across, wy + wh + gap)],
+                   key=shown)
+        # The client's own place: the game asks for StaticGravity, which every manager here keeps.
+        self.x.create_resource_object("window", box).configure(x=x + left, y=y + top)
+        self.x.sync()
+        seen = [None]
+
+        def clear():
+            (bx, by, bw, bh), _ = self.outer(box)
+            seen[0] = bx, by, bw, bh
+            return bx + bw <= wx or wx + ww <= bx or by + bh <= wy or wy + wh <= by
+        try:
+            wait_for(f"{what} clear of the game's window", clear)
+        except Failure as error:
+            raise Failure(f"{error}: asked to stand at ({x}, {y}) with its frame, it stands at {seen[0][:2]},"
+                          f" {seen[0][2]} x {seen[0][3]}; the window with its frame at ({wx}, {wy}), {ww} x {wh}")\
+                from None
+        note(f"{what}, {bw} x {bh} with its frame, stands at {seen[0][:2]}, clear of the game's window")
 
     def shot(self):
         # Every wait reads the screen, so a program that died is caught here and not by a deadline.
@@ -431,10 +449,9 @@ def confirm_window(session):
     return windows[0]
 
 
-def move_off_board(session, dialog):
-    # Into the bottom left corner, out of the way of the board, which must show the solved order behind it.
-    x, y, w, h = session.geometry(dialog)
-    session.move_window(dialog, 8, session.height - h - 8)
+def move_off_board(session, game, dialog):
+    # Out of the way of the board, which must show the solved order behind it.
+    session.move_clear_of(dialog, game.window, "the question")
 
 
 def scenario_game(session):
@@ -444,7 +461,7 @@ def scenario_game(session):
     for answer in ("Return", "Escape"):
         game.play_out()
         dialog = confirm_window(session)
-        move_off_board(session, dialog)
+        move_off_board(session, game, dialog)
         game.see_move()
         note(f"the whole game played by {game.moves} clicks, each move and count seen on screen;"
              " the question is a window titled Confirm")
@@ -524,7 +541,7 @@ def scenario_keys(session):
             see(f"move {game.moves} by {' '.join(keys)} and Space or Return, the cursor on the tile", cursor)
     game.check_solved()
     dialog = confirm_window(session)
-    move_off_board(session, dialog)
+    move_off_board(session, game, dialog)
     see("the solved board behind the question, with the cursor on the last tile and the final count", cursor)
     note(f"the whole game played by the keyboard alone: {game.moves} moves, each with its count, the cursor"
          " following each tile; the last one asks the question")
@@ -579,7 +596,7 @@ def scenario_long(session):
             game.check_place(dealt, f"after {game.moves} moves")
             note(f"after {game.moves} moves the board is where it was dealt, and every press moved its tile")
     dialog = confirm_window(session)
-    move_off_board(session, dialog)
+    move_off_board(session, game, dialog)
     game.see_move()
     game.check_place(dealt, f"at the question after {game.moves} moves")
     note(f"at the question after {game.moves} moves the window and the board are as dealt")
@@ -618,20 +635,37 @@ def scenario_boxes(session):
     def row_and_bar():
         shot = session.shot()
         return [game.cell_image(shot, lay, col, SIDE - 1) for col in range(SIDE)] + [game.bar_image(shot, lay)]
-    solved = wait_for("the solved bottom row behind the question", row_and_bar)
+    # The box may map before the last move shows; that move's paint draws its count too.
+    expected = [game.templates[v] for v in game.board[SIDE * (SIDE - 1):]]
 
-    def steady():
-        first = session.shot()
-        time.sleep(0.05)
-        return first if session.shot().region(x, y, w, h) == first.region(x, y, w, h) else None
-    shot = wait_for("the question drawn in full", steady)
-    before = shot.region(x, y, w, h)
+    def solved_row():
+        now = row_and_bar()
+        return now if now[:SIDE] == expected else None
+    solved = wait_for("the solved bottom row behind the question", solved_row)
+
     # The buttons stand in a row near the bottom, lighter than the box; No is the last.
     row = y + h - 20
-    background = shot.rgb(x + 2, row)
-    buttons = [(x + (a + b) // 2, row) for a, b in runs([shot.rgb(x + i, row) != background for i in range(w)])
-               if b - a > 30]
-    check(len(buttons) == 2, f"the question shows {len(buttons)} buttons, not Yes and No")
+
+    def buttons_in(shot):
+        background = shot.rgb(x + 2, row)
+        return [(x + (a + b) // 2, row) for a, b in runs([shot.rgb(x + i, row) != background for i in range(w)])
+                if b - a > 30]
+    seen = [[]]
+
+    def drawn():
+        # Both buttons, and nothing more to come: the same picture a moment later.
+        first = session.shot()
+        seen[0] = buttons_in(first)
+        if len(seen[0]) != 2:
+            return None
+        time.sleep(0.05)
+        return first if session.shot().region(x, y, w, h) == first.region(x, y, w, h) else None
+    try:
+        shot = wait_for("the question drawn in full", drawn)
+    except Failure as error:
+        raise Failure(f"{error}: it shows {len(seen[0])} buttons, not Yes and No") from None
+    before = shot.region(x, y, w, h)
+    buttons = seen[0]
     game.press_cell(SIDE - 2, SIDE - 1)
     # No lights up under the pointer; once that shows, the press before it has been handled.
     session.xdotool("mousemove", *buttons[1])
@@ -677,10 +711,14 @@ def scenario_frame(session):
 
 # ---- under each window manager -------------------------------------------------------
 
-# How much longer a window or a box may take to show under a window manager than on the same X
-# server with none: far above a manager's own work, far below the two seconds a wait for an
-# answer that never comes would cost.
-SLOWER_AT_MOST = 0.15
+# How many times as long a window or a box may take to show under a window manager as on the same
+# X server with none: a sanity bound that a busy machine does not reach, while a wait for an answer
+# that never comes (two seconds and more) does. How much slower each manager really is, bench/bench.sh
+# measures.
+SLOWER_AT_MOST = 10
+# The waits look every 20 ms or so, with a process started each time: a time below this is the
+# waits' own, and is taken as this.
+FINEST = 0.1
 
 
 def send_to_manager(session, window, message, *values):
@@ -826,7 +864,7 @@ def managed_game(session):
     credits = wait_for("the credits box", lambda: next(
         iter(w for w in session.visible("--name", TITLE_PATTERN) if w != game.window), None))
     # Out of the board's way, so that the clicks below land on the game.
-    session.move_window(credits, 8, 8)
+    session.move_clear_of(credits, game.window, "the credits box")
     (_, fy, _, _), (_, _, top, _) = session.outer(game.window)
     check_box_above(session, game, credits, "a click on the game's title bar",
                     lambda: session.click(lay["x"] + 20, fy + top // 2))
@@ -852,15 +890,16 @@ def managed_game(session):
 
 def scenario_managed(session):
     """Under the window manager as with none, on the same X server: the window and both boxes centred
-    on the work area with their frame and as quick to show; under it, the boxes modal above the game,
+    on the work area with their frame, none ten times slower to show; under it, the boxes modal above the game,
     a size that holds against another client and a maximize, and the manager's close ends the game."""
     bare = best_times(session)
     session.start_window_manager()
     managed = best_times(session)
     for what, seconds in managed.items():
-        check(seconds <= bare[what] + SLOWER_AT_MOST,
+        check(seconds <= max(bare[what], FINEST) * SLOWER_AT_MOST,
               f"under {session.wm} {what} showed {seconds * 1000:.0f} ms after it was asked for, with no window"
-              f" manager {bare[what] * 1000:.0f} ms: more than {SLOWER_AT_MOST * 1000:.0f} ms slower")
+              f" manager {bare[what] * 1000:.0f} ms: more than {SLOWER_AT_MOST} times"
+              f" {max(bare[what], FINEST) * 1000:.0f} ms")
         note(f"{what} showed {seconds * 1000:.0f} ms after it was asked for under {session.wm},"
              f" {bare[what] * 1000:.0f} ms with no window manager (best of {TIMED_GAMES} games)")
     managed_game(session)
@@ -894,8 +933,7 @@ def scenario_small_screen(session, scale=None):
                 return False
         return True
     try:
-        wait_for("the window's frame at the top-left corner of the work area, or centred where it fits", placed,
-                 timeout=2)
+        wait_for("the window's frame at the top-left corner of the work area, or centred where it fits", placed)
     except Failure as error:
         (x, y, w, h), frame = seen[0]
         raise Failure(f"{error}: with its frame of {frame} it stands at ({x}, {y}), {w} x {h}, on the {aw} x {ah}"
