@@ -2,24 +2,22 @@
 # With a real Orca listening, as the Orca scenarios start it, and again with none: XTest arrows at a
 # player's pace, timed from the key to the board's changed pixels, and the game's CPU per key.
 # Prints medians and 95th percentiles, and their ratios to the run without Orca.
-# Usage: bench/orca_latency.sh [KEYS]    (default 200; needs build/ of ./dev.sh for the deal helper)
+# Usage: bench/orca_latency.sh [KEYS]    (default 200)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-rel/bench"
 keys="${1:-200}"
 cmake -S "$root/bench" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target mirdony move_probe >/dev/null
-for helper in "$root/build/tests/e2e/e2e_deal" "$root/build/tests/a11y/a11y_deals"; do
-    [ -x "$helper" ] || { echo "orca_latency: $helper is missing: run ./dev.sh test first" >&2; exit 1; }
-done
+cmake --build "$build" -j "$(nproc)" --target mirdony move_probe e2e_deal >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 run() {
     (cd "$work" && "$root/tests/testenv" /usr/bin/python3 "$root/tests/a11y/orca.py" \
-        --app "$build/mirdony/ui/mirdony" --deal "$root/build/tests/e2e/e2e_deal" \
-        --deals "$root/build/tests/a11y/a11y_deals" --probe "$build/move_probe" --keys "$keys" "$@" latency) |
-        sed -n 's/^latency: //p'
+        --app "$build/mirdony/ui/mirdony" --deal "$build/e2e_deal" --probe "$build/move_probe" \
+        --keys "$keys" "$@" latency) >"$work/log" 2>&1 || true
+    grep -q '^latency: ' "$work/log" || { tail -n 40 "$work/log" >&2; echo "orca_latency: the run failed" >&2; exit 1; }
+    sed -n 's/^latency: //p' "$work/log"
 }
 echo "$keys keys without Orca ..." >&2
 run --no-orca >"$work/bare"

@@ -931,6 +931,7 @@ class Listening:
         # What the game and the scenario read, lent to the run's user while we still may read it.
         self.run.app = self.run.lend(args.app)
         self.run.clean = self.run.clean_env()
+        check(args.deals or args.scenario not in SHORT_DEAL, f"the {args.scenario} scenario needs --deals")
         self.run.deal = short_deal(args.deals) if args.scenario in SHORT_DEAL else seeded_deal(args.deal, FROZEN_SEED)
         self.run.orca = orca_version()
         self.run.probe = self.run.lend(args.probe) if args.probe else None
@@ -998,7 +999,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
-    parser.add_argument("--deals", required=True, help="the a11y_deals helper")
+    parser.add_argument("--deals", help="the a11y_deals helper, for the scenarios of the short deal")
     parser.add_argument("--probe", help="bench/move_probe, for the latency scenario")
     parser.add_argument("--keys", type=int, default=200, help="keys the latency scenario times")
     parser.add_argument("--no-orca", action="store_true", help="the latency scenario with no Orca listening")
