@@ -47,7 +47,14 @@ void AnnounceText(QObject* source, const QString& text)
 {
     if (!QAccessible::isActive() || text.isEmpty())
         return;
-    QAccessibleAnnouncementEvent event(source, text);
+    // From what has the focus within source, if anything: a screen reader drops news from
+    // elsewhere that follows other news too closely (in fast play), but not the focused object's.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(source);
+    if (!iface)
+        return;
+    if (QAccessibleInterface* focused = iface->focusChild())
+        iface = focused;
+    QAccessibleAnnouncementEvent event(iface, text);
     QAccessible::updateAccessibility(&event);
 }
 #else

@@ -39,6 +39,12 @@ public:
     TOwnedInterfaces& operator=(const TOwnedInterfaces&) = delete;
     ~TOwnedInterfaces() { Clear(); }
     void Add(QAccessibleInterface* iface) { FIds.push_back(QAccessible::registerAccessibleInterface(iface)); }
+    void Remove(QAccessibleInterface* iface)
+    {
+        const QAccessible::Id id = QAccessible::uniqueId(iface);
+        if (std::erase(FIds, id))
+            QAccessible::deleteAccessibleInterface(id);
+    }
     void Clear()
     {
         for (QAccessible::Id id : FIds)

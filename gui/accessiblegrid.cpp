@@ -1,6 +1,7 @@
 // The client area as a table: one cell per grid square, named by the form, pressed at its centre, one focused.
 #include "gui/accessiblegrid_p.h"
 
+#include "gui/accessible_p.h"
 #include "gui/accessiblecommon_p.h"
 #include "gui/formwindow_p.h"
 
@@ -56,9 +57,19 @@ public:
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    // Left for a successor: reads from now on as it did, and has the focus no more, so that a
+    // screen reader does not take the two for one object.
+    void Retire(const QString& name)
+    {
+        FRetired = true;
+        FRetiredName = name;
+    }
+
 private:
     TAccessibleGrid& FGrid;
     int FIndex;
+    bool FRetired = false;
+    QString FRetiredName;
 };
 
 class TAccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterface {
@@ -69,7 +80,7 @@ public:
           FDescriptions(ReadTexts(&TAccessibleGrid::CellDescription)),
           FWatch(std::make_unique<QObject>())
     {
-        QObject::connect(client, &TClientWidget::PictureChanged, FWatch.get(), [this](bool whole) { Refresh(whole); });
+        QObject::connect(client, &TClientWidget::PictureChanged, FWatch.get(), [this](bool) { Refresh(); });
         QObject::connect(client, &TClientWidget::FocusedCellSet, FWatch.get(), [this] { AnnounceFocus(); });
     }
 
@@ -109,6 +120,11 @@ public:
     QString text(QAccessible::Text t) const override
     {
         return t == QAccessible::Name ? QString::fromStdString(Grid().Name) : QAccessibleWidget::text(t);
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        const int index = FocusedIndex();
+        return index >= 0 ? Cell(index) : nullptr;
     }
     int childCount() const override { return Count(); }
     QAccessibleInterface* child(int index) const override { return index >= 0 && index < Count() ? Cell(index) : nullptr; }
@@ -207,30 +223,41 @@ private:
             Announce(Cell(index), QAccessible::Focus);
     }
 
-    // One or two cells changing is news of those cells; more, or a fresh picture, is a new
-    // grid, and every cell is announced again.
-    void Refresh(bool whole)
+    // Only the cells whose names changed are told, however much was drawn: a style changes none,
+    // a move two. A cell whose tile changes under the focus is told where announcements are
+    // missing as a new object, which the focus then comes to: a screen reader reads nothing new
+    // of the object it is on, and a name change of a cell it takes as no news.
+    void Refresh()
     {
         const std::vector<QString> names = ReadTexts(&TAccessibleGrid::CellName);
-        if (names.size() != FNames.size()) {
+        const bool reset = names.size() != FNames.size();
+        if (reset) {
             FCells.clear();
+            FRetired.clear();
             FOwned.Clear();
-            whole = true;
         }
-        std::vector<int> changed;
-        for (std::size_t i = 0; i < names.size() && i < FNames.size(); ++i)
-            if (names[i] != FNames[i])
-                changed.push_back(static_cast<int>(i));
+        // Those retired at the last change have been left by the focus long since.
+        for (TAccessibleCell* cell : FRetired)
+            FOwned.Remove(cell);
+        FRetired.clear();
+        const int focused = FocusedIndex();
+        for (std::size_t i = 0; i < names.size() && i < FNames.size() && i < FCells.size(); ++i) {
+            if (!FCells[i] || names[i] == FNames[i])
+                continue;
+            if (static_cast<int>(i) == focused && !CanAnnounce()) {
+                // Kept until the focus has moved to its successor, so that the screen reader
+                // leaves a live object.
+                FCells[i]->Retire(FNames[i]);
+                FRetired.push_back(FCells[i]);
+                FCells[i] = nullptr;
+                continue;
+            }
+            Announce(FCells[i], QAccessible::NameChanged);
+        }
         FNames = names;
-        whole = whole || changed.size() > 2;
-        if (!whole && changed.empty())
-            return;
-        for (std::size_t i = 0; i < FCells.size(); ++i)
-            if (FCells[i] && (whole || std::find(changed.begin(), changed.end(), int(i)) != changed.end()))
-                Announce(FCells[i], QAccessible::NameChanged);
-        if (whole) {
-            QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
-            QAccessible::updateAccessibility(&reset);
+        if (reset) {
+            QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+            QAccessible::updateAccessibility(&event);
         }
     }
 
@@ -248,6 +275,7 @@ private:
     std::vector<QString> FNames;
     std::vector<QString> FDescriptions;
     mutable std::vector<TAccessibleCell*> FCells;
+    std::vector<TAccessibleCell*> FRetired;
     mutable TOwnedInterfaces FOwned;
     // Invalid, so never given a path on the bus, nor kept in Qt's cache.
     mutable std::unique_ptr<TAccessibleCell> FNowhere;
@@ -291,6 +319,8 @@ QString TAccessibleCell::text(QAccessible::Text t) const
 {
     if (!isValid())
         return {};
+    if (FRetired)
+        return t == QAccessible::Name ? FRetiredName : QString();
     if (t == QAccessible::Name)
         return FGrid.CellName(FIndex);
     if (t == QAccessible::Description)
@@ -312,7 +342,7 @@ QAccessible::State TAccessibleCell::state() const
     QAccessible::State state;
     state.invisible = !isValid() || !FGrid.Client()->isVisible();
     state.focusable = true;
-    state.focused = isValid() && FGrid.FocusedIndex() == FIndex;
+    state.focused = isValid() && !FRetired && FGrid.FocusedIndex() == FIndex;
     return state;
 }
 

@@ -8,11 +8,32 @@
 #include "gui/placement_p.h"
 #include "gui/resource_p.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
+
+namespace {
+
+// Runs exit once the watched widget has lost the keyboard, a popup taking it included.
+class TExitWatch : public QObject {
+public:
+    explicit TExitWatch(std::function<void()> exit) : FExit(std::move(exit)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            FExit();
+        return false;
+    }
+
+private:
+    std::function<void()> FExit;
+};
+
+}  // namespace
 
 TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable& methods)
     : TComponent(Owner), FPicture(std::make_unique<QImage>())
@@ -37,10 +58,23 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
         if (OnMouseDown)
             CallHandler([&] { OnMouseDown(this, button, shift, pos.x(), pos.y()); });
     };
+    FExitWatch = std::make_unique<TExitWatch>([this] {
+        if (OnExit)
+            CallHandler([this] { OnExit(this); });
+    });
+    client->installEventFilter(FExitWatch.get());
     client->KeyDown = [this](TKey key, TShiftState shift) {
         if (OnKeyDown)
             CallHandler([&] { OnKeyDown(this, key, shift); });
     };
+    QObject::connect(client, &TClientWidget::FocusedCellSet, FWindow.get(), [this] {
+        // After the focus itself is told, which the accessible table does on the same signal.
+        if (!FHeldNews.empty())
+            QMetaObject::invokeMethod(FWindow.get(), [this] {
+                if (!FHeldNews.empty() && ClientHoldsKeys())
+                    TellHeldNews();
+            }, Qt::QueuedConnection);
+    });
     QObject::connect(FWindow->Bar, &TMenuBarWidget::LayoutChanged, FWindow.get(), [this] { Relayout(); });
     SetColor(FColor);
     SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
@@ -87,6 +121,7 @@ void TForm::Apply(const TFormResource& resource)
 TForm::~TForm()
 {
     // The widgets go first: their last events must not reach a half-destroyed form.
+    FExitWatch.reset();
     FWindow.reset();
 }
 
@@ -231,9 +266,25 @@ void TForm::SetFocusedCell(int col, int row)
     FWindow->Client->SetFocusedCell(col, row);
 }
 
+bool TForm::ClientHoldsKeys() const
+{
+    return FWindow->Client->hasFocus() && !QApplication::activePopupWidget() &&
+           (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == FWindow.get());
+}
+
 void TForm::Announce(const std::string& text)
 {
-    AnnounceText(FWindow->Client, QString::fromStdString(text));
+    // News of a change made from a menu or a box would be cut short by the focus coming back to
+    // the client area: it waits for that.
+    FHeldNews = text;
+    if (ClientHoldsKeys())
+        TellHeldNews();
+}
+
+void TForm::TellHeldNews()
+{
+    const std::string news = std::exchange(FHeldNews, {});
+    AnnounceText(FWindow->Client, QString::fromStdString(news));
 }
 
 bool TForm::Announces()

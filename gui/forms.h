@@ -10,6 +10,7 @@
 #include <string>
 
 class QImage;
+class QObject;
 class QWidget;
 
 struct TFormResource;
@@ -52,6 +53,8 @@ public:
     // Every key pressed while the client area has the keyboard; the window's own keys (F10 for
     // the menu bar) work after it all the same.
     TKeyEvent OnKeyDown;
+    // The client area gave the keyboard up: to the menu bar, a box or another window.
+    TNotifyEvent OnExit;
 
     // A cell's "Press" reaches OnMouseDown as a left press at the cell's centre.
     TCellGrid AccessibleGrid;
@@ -63,8 +66,9 @@ public:
     int FocusedCol() const;
     int FocusedRow() const;
     // Has assistive technology speak text as news of the window, for what no change of focus
-    // carries. Only where the platform has announcements (see Announces); elsewhere nothing is
-    // said, and a form tells it through a cell's description instead.
+    // carries: at once while the client area has the keys, else once it has them back and its
+    // cell is told. Only where the platform has announcements (see Announces); elsewhere nothing
+    // is said, and a form tells it through a cell's description instead.
     void Announce(const std::string& text);
     static bool Announces();
 
@@ -93,10 +97,13 @@ private:
     void FitPicture();
     void Paint();
     [[noreturn]] void ThrowMissing(const std::string& name) const;
+    bool ClientHoldsKeys() const;
+    void TellHeldNews();
 
     std::unique_ptr<QImage> FPicture;
     std::unique_ptr<TCanvas> FCanvas;
     std::unique_ptr<TFormWindow> FWindow;
+    std::unique_ptr<QObject> FExitWatch;
     TMainMenu* FMenu = nullptr;
     int FClientWidth = 0;
     int FClientHeight = 0;
@@ -105,4 +112,5 @@ private:
     TPosition FPosition = poDesigned;
     bool FNeedsPaint = true;
     bool FPainting = false;
+    std::string FHeldNews;
 };

@@ -166,7 +166,10 @@ void RecordFocus(QAccessibleEvent* event)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     if (event->type() == QAccessible::Announcement) {
-        FocusEvents << QStringLiteral("announced '%1'").arg(static_cast<QAccessibleAnnouncementEvent*>(event)->message());
+        // With the role it comes from: a screen reader heeds news from the focused cell in fast play.
+        FocusEvents << QStringLiteral("announced '%1' by %2")
+                           .arg(static_cast<QAccessibleAnnouncementEvent*>(event)->message())
+                           .arg(int(event->accessibleInterface()->role()));
         return;
     }
 #endif
@@ -486,14 +489,16 @@ void TestAccessible::nameChanges_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QStringList>("cells");
     QTest::addColumn<QStringList>("counter");
-    QTest::newRow("a move") << "press 0,1" << QStringList({"пусто", "5"}) << QStringList({"Ходов: 4"});
+    // The focused cell the tile comes to is told as a new object where the build does not
+    // announce (focusedCell), not by a name change.
+    QTest::newRow("a move") << "press 0,1" << (TForm::Announces() ? QStringList({"пусто", "5"}) : QStringList({"пусто"}))
+                            << QStringList({"Ходов: 4"});
     QTest::newRow("a press that moves nothing") << "press 0,0" << QStringList() << QStringList();
     QTest::newRow("a right press") << "right 0,1" << QStringList() << QStringList();
     QTest::newRow("the counter only") << "caption" << QStringList() << QStringList({"Ходов: 9"});
-    // A deal and a style read the whole table again, though a style changes no name.
-    QTest::newRow("a new deal") << "NNewGame" << QStringList({"every cell"}) << QStringList({"Ходов: 0"});
-    QTest::newRow("a style") << "NKlassik" << QStringList({"1", "2", "3", "4", "5", "пусто", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"})
-                             << QStringList();
+    // Only the cells whose tiles changed, however much was drawn: a style changes none.
+    QTest::newRow("a new deal") << "NNewGame" << QStringList({"every changed cell"}) << QStringList({"Ходов: 0"});
+    QTest::newRow("a style") << "NKlassik" << QStringList() << QStringList();
 }
 
 void TestAccessible::nameChanges()
@@ -508,6 +513,9 @@ void TestAccessible::nameChanges()
     QApplication::processEvents();
     if (!SetAccessibilityActive(true))
         QFAIL(NotHeard);
+    QStringList before;
+    for (int i = 0; i < Board()->childCount(); ++i)
+        before << Board()->child(i)->text(QAccessible::Name);
     QAccessible::installUpdateHandler(RecordNameChange);
     if (what.startsWith("press") || what.startsWith("right")) {
         const QStringList at = what.section(' ', 1).split(',');
@@ -519,10 +527,11 @@ void TestAccessible::nameChanges()
     }
     QApplication::processEvents();
     QAccessible::installUpdateHandler(nullptr);
-    if (cells == QStringList({"every cell"})) {
+    if (cells == QStringList({"every changed cell"})) {
         cells.clear();
         for (int i = 0; i < Board()->childCount(); ++i)
-            cells << Board()->child(i)->text(QAccessible::Name);
+            if (Board()->child(i)->text(QAccessible::Name) != before[i] && (TForm::Announces() || !Board()->child(i)->state().focused))
+                cells << Board()->child(i)->text(QAccessible::Name);
     }
     QCOMPARE(ChangedNames(QAccessible::Cell), cells);
     QCOMPARE(ChangedNames(QAccessible::MenuItem), counter);
@@ -709,34 +718,48 @@ void TestAccessible::focusedCell_data()
     QTest::addColumn<QPoint>("focused");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QStringList>("events");
+    // Whether a tile came to the cell that is focused after: that cell is a new object where the
+    // build does not announce, as a screen reader hears nothing new of the object it is on (a
+    // press onto the focused hole) and takes a cell's name change for no news.
+    QTest::addColumn<bool>("underFocus");
     const auto cell = [](const char* name, const char* description = "") {
         return QStringLiteral("%1 '%2' '%3'").arg(int(QAccessible::Cell)).arg(name, description);
     };
     // The hole is at column 1, row 1; 4 moves so far.
-    QTest::newRow("the hole at the deal") << "" << QPoint(1, 1) << "" << QStringList();
-    QTest::newRow("an arrow") << "Right" << QPoint(2, 1) << "" << QStringList({cell("6")});
-    QTest::newRow("arrows to an edge") << "Up Up" << QPoint(1, 0) << "" << QStringList({cell("2"), cell("2")});
+    QTest::newRow("the hole at the deal") << "" << QPoint(1, 1) << "" << QStringList() << false;
+    QTest::newRow("an arrow") << "Right" << QPoint(2, 1) << "" << QStringList({cell("6")}) << false;
+    QTest::newRow("arrows to an edge") << "Up Up" << QPoint(1, 0) << "" << QStringList({cell("2"), cell("2")}) << false;
     // After a slide the cell the tile came to is focused, and tells the count: as its description,
     // or, where the build announces, in an announcement of the tile and the count after the focus.
     const bool announces = TForm::Announces();
     const auto slid = [&](const char* name, const char* count) {
-        return announces ? QStringList({cell(name), QStringLiteral("announced '%1, %2'").arg(name, count)})
+        return announces ? QStringList({cell(name), QStringLiteral("announced '%1, %2' by %3").arg(name, count).arg(int(QAccessible::Cell))})
                          : QStringList({cell(name, count)});
     };
     const char* told = announces ? "" : "Ходов: 5";
     QTest::newRow("a slide by Space") << "Left Space" << QPoint(1, 1) << told
-                                      << QStringList({cell("5")}) + slid("5", "Ходов: 5");
+                                      << QStringList({cell("5")}) + slid("5", "Ходов: 5") << true;
     QTest::newRow("an arrow after a slide") << "Up Return Down" << QPoint(1, 2) << ""
                                             << QStringList({cell("2")}) + slid("2", "Ходов: 5") +
-                                                   QStringList({cell("9")});
+                                                   QStringList({cell("9")}) << false;
     QTest::newRow("Space that moves nothing") << "Up Left Space" << QPoint(0, 0) << ""
-                                              << QStringList({cell("2"), cell("1")});
-    QTest::newRow("a mouse press that moves") << "press 1,2" << QPoint(1, 1) << told << slid("9", "Ходов: 5");
+                                              << QStringList({cell("2"), cell("1")}) << false;
+    QTest::newRow("a mouse press that moves") << "press 1,2" << QPoint(1, 1) << told << slid("9", "Ходов: 5") << true;
     // The focus stays on the cell it was on, the hole's, which the tile comes to.
     QTest::newRow("a mouse press onto the focused hole") << "press 1,0" << QPoint(1, 1) << told
-                                                         << slid("2", "Ходов: 5");
+                                                         << slid("2", "Ходов: 5") << true;
     QTest::newRow("a mouse press that moves nothing") << "press 3,3" << QPoint(3, 3) << ""
-                                                      << QStringList({cell("15")});
+                                                      << QStringList({cell("15")}) << false;
+    // A deal and a style are news of the cursor's cell too, in the menu's words.
+    const auto news = [&](const char* name, const QString& what) {
+        return announces ? QStringList({cell(name), QStringLiteral("announced '%1' by %2").arg(what).arg(int(QAccessible::Cell))})
+                         : QStringList({cell(name, qPrintable(what))});
+    };
+    QTest::newRow("a new deal") << "NNewGame" << QPoint(-1, -1) << (announces ? "" : "Новая игра, Ходов: 0")
+                                << news("пусто", announces ? "Новая игра, Ходов: 0, пусто" : "Новая игра, Ходов: 0")
+                                << false;
+    QTest::newRow("a style") << "NKlassik" << QPoint(1, 1) << (announces ? "" : "Классик") << news("пусто", "Классик")
+                             << false;
 }
 
 void TestAccessible::focusedCell()
@@ -745,6 +768,7 @@ void TestAccessible::focusedCell()
     QFETCH(QPoint, focused);
     QFETCH(QString, description);
     QFETCH(QStringList, events);
+    QFETCH(bool, underFocus);
     Form1->Handle()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1->Handle()));
     SetGame("1234/5.67/89ab/cdef", 4);
@@ -753,9 +777,12 @@ void TestAccessible::focusedCell()
     CollectIds(Window(), ids);
     QApplication::processEvents();
     const bool hearing = SetAccessibilityActive(true);
+    const QAccessible::Id before = QAccessible::uniqueId(Board()->tableInterface()->cellAt(1, 1));
     FocusEvents.clear();
     QAccessible::installUpdateHandler(RecordFocus);
-    if (play.startsWith("press")) {
+    if (play.startsWith('N')) {
+        MenuAction(play.toLatin1())->trigger();
+    } else if (play.startsWith("press")) {
         const QStringList at = play.section(' ', 1).split(',');
         Press(CellCentre(at[0].toInt(), at[1].toInt()));
     } else {
@@ -768,8 +795,12 @@ void TestAccessible::focusedCell()
     // The table is focusable, and only the cursor's cell is focused.
     QAccessibleInterface* board = Board();
     QVERIFY(board->state().focusable);
+    if (focused == QPoint(-1, -1))
+        focused = QPoint(Game.HoleCol, Game.HoleRow);
     QAccessibleInterface* cell = board->tableInterface()->cellAt(focused.y(), focused.x());
     QVERIFY(cell->state().focusable);
+    if (focused == QPoint(1, 1))
+        QCOMPARE(QAccessible::uniqueId(cell) != before, underFocus && !TForm::Announces());
     QCOMPARE(FocusedOnes(), QStringList({Focused(QAccessible::Cell, cell->text(QAccessible::Name))}));
     QVERIFY(cell->state().focused);
     QCOMPARE(cell->text(QAccessible::Description), description);

@@ -59,7 +59,7 @@ inline void SetGame(const std::string& rows, int moves = 0)
     Game = GameFrom(rows, moves);
     Cursor = {Game.HoleCol, Game.HoleRow};
     CursorShown = false;
-    CursorSlid = false;
+    CellNews.clear();
     Form1->SetFocusedCell(Cursor.Col, Cursor.Row);
     Form1->GameMoves->SetCaption(MovesCaption(moves));
     Form1->Invalidate();

@@ -9,7 +9,8 @@ TGame Game;
 int TileStyle = 0;
 TCell Cursor;
 bool CursorShown = false;
-bool CursorSlid = false;
+std::string CellNews;
+TCell NewsCell;
 
 const std::string CreditsText =
     "Основано на классической головоломке «Пятнадцать» Нойса Чепмена (1874).\n"
@@ -32,6 +33,20 @@ const TMethodTable PublishedMethods = {
     {"NStandartClick", &TForm1::NStandartClick},
     {"NAboutClick", &TForm1::NAboutClick},
 };
+
+std::string CellName(TCell cell)
+{
+    const int value = Game.Board[cell.Row * BoardSide + cell.Col];
+    return value == HoleValue ? std::string("пусто") : IntToStr(value);
+}
+
+// News of the cell, kept until the next: a screen reader may read the cell only after the
+// cursor has left it, in fast play.
+void TellOn(TCell cell, const std::string& news)
+{
+    NewsCell = cell;
+    CellNews = news;
+}
 
 }  // namespace
 
@@ -63,14 +78,14 @@ TForm1::TForm1(TComponent* Owner)
     GameMoves->SetReservedCaption(MovesCaption(9999));
     // For screen readers the board is a table of cells named by their tiles.
     AccessibleGrid = {"Поле", CellPitch, CellPitch - 1};
-    OnCellName = [](TObject*, int col, int row) {
-        const int value = Game.Board[row * BoardSide + col];
-        return value == HoleValue ? std::string("пусто") : IntToStr(value);
-    };
-    // Read with the cell the keyboard is on: after a slide, the count it made. Where moves are
-    // announced (SlideTile) the announcement tells it instead, and once.
+    OnCellName = [](TObject*, int col, int row) { return CellName({col, row}); };
+    // The news is told until the keys go to the bar or a box: coming back, the board is read
+    // without it, and news made there (a deal, a style) is new.
+    OnExit = [](TObject*) { CellNews.clear(); };
+    // Read with the cell the news was told on. Where the form announces, the announcement
+    // carries it instead, and once.
     OnCellDescription = [](TObject*, int col, int row) {
-        return !Announces() && CursorSlid && Cursor == TCell{col, row} ? MovesCaption(Game.MoveCount) : std::string();
+        return !Announces() && NewsCell == TCell{col, row} ? CellNews : std::string();
     };
 }
 
@@ -86,11 +101,14 @@ void TForm1::StartNewGame()
     ResetBoard(Game);
     ShuffleBoard(Game);
     Cursor = {Game.HoleCol, Game.HoleRow};
-    CursorSlid = false;
+    TellOn(Cursor, NNewGame->Caption() + ", " + MovesCaption(0));
     DrawBoard();
     Game.MoveCount = 0;
     GameMoves->SetCaption(MovesCaption(0));
     SetFocusedCell(Cursor.Col, Cursor.Row);
+    // Where it is announced, with the cursor's cell, as the news may cut short the focus that
+    // tells the cell.
+    Announce(CellNews + ", " + CellName(Cursor));
 }
 
 void TForm1::DrawBoard()
@@ -129,7 +147,6 @@ void TForm1::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, in
     CursorShown = false;
     if (Button == mbLeft) {
         Cursor = {X / CellPitch, Y / CellPitch};
-        CursorSlid = false;
         if (SlideTile())
             return;
     }
@@ -161,7 +178,6 @@ void TForm1::FormKeyDown(TObject*, TKey Key, TShiftState Shift)
     }
     CursorShown = true;
     Cursor = CellBeside(Cursor, dCol, dRow);
-    CursorSlid = false;
     DrawBoard();
     SetFocusedCell(Cursor.Col, Cursor.Row);
 }
@@ -172,18 +188,19 @@ bool TForm1::SlideTile()
     if (!MoveTile(Game, Cursor.Col, Cursor.Row))
         return false;
     GameMoves->SetCaption(MovesCaption(Game.MoveCount));
-    // The cursor follows its tile into the hole; the cell is told once it is drawn.
+    // The cursor follows its tile into the hole; the cell is told once it is drawn, and then
+    // the count, with the tile where it is announced, as the news cuts short the cell being
+    // read, and the focus may not have moved at all (the first click after a deal).
     Cursor = hole;
-    CursorSlid = true;
+    TellOn(Cursor, MovesCaption(Game.MoveCount));
     DrawBoard();
     SetFocusedCell(Cursor.Col, Cursor.Row);
-    // A screen reader that reads only a focused cell's name hears the move as news: the tile
-    // and the count at once, as the news cuts short the cell being read, and the focus may not
-    // have moved at all (the first click after a deal).
-    if (Announces())
-        Announce(IntToStr(Game.Board[hole.Row * BoardSide + hole.Col]) + ", " + MovesCaption(Game.MoveCount));
-    if (!IsBoardSolved(Game))
+    // The solving move's count is the question's: news of it would come after the box and cut
+    // the question short.
+    if (!IsBoardSolved(Game)) {
+        Announce(CellName(Cursor) + ", " + CellNews);
         return true;
+    }
     DrawBoard();
     const std::string question =
         "\tЦель достигнута !!!\nВы сделали " + IntToStr(Game.MoveCount) + " ходов. Сыграем ещё раз ?";
@@ -209,19 +226,28 @@ void TForm1::NEscapeClick(TObject*)
 void TForm1::NTarmikClick(TObject*)
 {
     TileStyle = 1;
+    TellOn(Cursor, NTarmik->Caption());
     Invalidate();
+    SetFocusedCell(Cursor.Col, Cursor.Row);
+    Announce(CellNews);
 }
 
 void TForm1::NKlassikClick(TObject*)
 {
     TileStyle = 2;
+    TellOn(Cursor, NKlassik->Caption());
     Invalidate();
+    SetFocusedCell(Cursor.Col, Cursor.Row);
+    Announce(CellNews);
 }
 
 void TForm1::NStandartClick(TObject*)
 {
     TileStyle = 3;
+    TellOn(Cursor, NStandart->Caption());
     Invalidate();
+    SetFocusedCell(Cursor.Col, Cursor.Row);
+    Announce(CellNews);
 }
 
 void TForm1::NAboutClick(TObject*)

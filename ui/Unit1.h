@@ -51,8 +51,10 @@ extern TForm1* Form1;
 extern TGame Game;
 extern int TileStyle;
 // The keyboard's cell; drawn only once the keyboard has been used on the board, until the
-// next mouse press there. CursorSlid: it came there with the tile it follows.
+// next mouse press there. CellNews: what NewsCell, the cursor's cell when it came, tells a
+// screen reader (the count after a slide, a new deal, a style chosen), in the menu's words.
 extern TCell Cursor;
 extern bool CursorShown;
-extern bool CursorSlid;
+extern std::string CellNews;
+extern TCell NewsCell;
 extern const std::string CreditsText;

@@ -227,7 +227,8 @@ class Bus(Board):
 
     def move(self, bar, table, col, row, last=False):
         """Presses a cell beside the hole through its action and waits for the bus to tell of the move."""
-        cell, hole = self.cell(table, col, row), self.cell(table, *self.hole())
+        at = self.hole()
+        cell, hole = self.cell(table, col, row), self.cell(table, *at)
         tile = self.slide(col, row)
         counter = children(bar)[-1]
         mark = len(self.heard)
@@ -236,9 +237,12 @@ class Bus(Board):
         try:
             self.wait("the cells and the counter to read the move",
                       lambda: cell.name == HOLE_NAME and hole.name == str(tile) and counter.name == caption)
+            # The cell the tile comes to takes the focus; where there are no announcements it is a
+            # new object then, not a name change.
             if not last:
                 self.wait("name-change events of both cells and the counter",
-                          lambda: {cell.path, hole.path, counter.path} <= set(self.heard[mark:]))
+                          lambda: {cell.path, counter.path} <= set(self.heard[mark:])
+                          and (hole.path in self.heard[mark:] or self.cell(table, *at).path != hole.path))
         except Failure as error:
             raise Failure(f"move {self.moves}, tile {tile} at ({col}, {row}): {error}; the cell reads "
                           f"{cell.name!r}, the old hole {hole.name!r}, the counter {counter.name!r}") from None
@@ -453,10 +457,8 @@ def scenario_menus(bus):
     popup, classic = bus.submenu_item(bar, "Cтиль", "Классик")
     perform(bus.item(bar, "Cтиль"), "ShowMenu")
     bus.wait("the style menu to show after ShowMenu", lambda: showing(popup))
-    mark = len(bus.heard)
     press(classic)
     cells = children(table)
-    bus.wait("the whole table announced again after the style", lambda: {c.path for c in cells} <= set(bus.heard[mark:]))
 
     def black():
         shot = bus.shot()
@@ -464,7 +466,7 @@ def scenario_menus(bus):
                    for c in cells)
     bus.wait("black tiles at the cells' extents", black)
     check(bus.names(table) == bus.expected_names(), "the style changed the board")
-    note("Press on Классик repaints the tiles black and announces every cell again")
+    note("Press on Классик repaints the tiles black, the cells' names as they were")
 
     press(bus.item(bar, "???"))
     box = bus.dialog(TITLE)
@@ -499,8 +501,9 @@ def scenario_keys(bus):
     check(state.contains(bus.pyatspi.STATE_FOCUSABLE) and not state.contains(bus.pyatspi.STATE_FOCUSED),
           "the table is not focusable, or says it has the focus itself")
     cursor = bus.hole()
+    # A deal is news of the cursor's cell: its description, or where the build announces, an announcement.
     bus.expect_focus("the cursor's cell, on the hole, once the window is active", bus.cell(table, *cursor),
-                     (frame,), mark, description="")
+                     (frame,), mark, description="" if bus.announces else "Новая игра, Ходов: 0")
     check(bus.cell(table, *cursor).name == HOLE_NAME, "the cursor does not start on the hole")
     note("with the window active, the cell on the hole is the focused object, told as it takes the focus")
 
@@ -519,7 +522,8 @@ def scenario_keys(bus):
         told = len(bus.announced)
         mark = bus.keys("space" if i % 2 else "Return")
         news = f"{tile}, Ходов: {bus.moves}"
-        if bus.announces:
+        # The solving move's count is the question's, and is not announced.
+        if bus.announces and not last:
             bus.wait(f"move {bus.moves}: the announcement {news!r}", lambda: news in bus.announced[told:])
         if not last:
             cell = bus.cell(table, *cursor)

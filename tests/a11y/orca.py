@@ -23,7 +23,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from e2e import Game, Session  # noqa: E402  (tests/e2e/e2e.py)
 from screen import (  # noqa: E402
-    FROZEN_SEED, HOLE, ON_DISPLAY, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display,
+    FROZEN_SEED, HOLE, ON_DISPLAY, PITCH, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display,
     run_session, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
@@ -235,6 +235,31 @@ def spoken(log_path):
     return lines
 
 
+# Orca 43 names the game "[application | mirdony]", Orca 48 "mirdony (Qt 6.8.2)".
+EVENT = re.compile(r" - EVENT MANAGER: (\S+) for .* in (?:\[application \| mirdony\]|mirdony \()")
+
+
+def lines_with(path, text):
+    if not os.path.exists(path):
+        return 0
+    with open(path, encoding="utf-8", errors="replace") as log:
+        return sum(text in line for line in log)
+
+
+def events_heard(log_path, keys):
+    """How many events Orca's event manager had from the game, by type, and per key typed."""
+    kinds = {}
+    with open(log_path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            found = EVENT.search(line)
+            if found:
+                kinds[found.group(1)] = kinds.get(found.group(1), 0) + 1
+    total = sum(kinds.values())
+    per_key = f", {total / keys:.1f} a key over {keys} keys" if keys else ""
+    return (f"events Orca had from the game: {total}{per_key} ("
+            + ", ".join(f"{kind} {n}" for kind, n in sorted(kinds.items(), key=lambda kv: -kv[1])) + ")")
+
+
 class Said(str):
     """A whole utterance, such as a cell's name, which Orca may end with a full stop; a plain str is
     looked for anywhere in what Orca said."""
@@ -329,6 +354,9 @@ class Listener:
         # Set once a step is to end the game, which may then exit.
         self.game_ends = False
         self.times = {}
+        # (log, text) that must not be in that log of the run's folder once Orca has stopped.
+        self.absent = []
+        self.keys_sent = 0
 
     # ---- processes ----------------------------------------------------------------
 
@@ -454,6 +482,7 @@ class Listener:
             action()
         for key in keys:
             self.session.xdotool("key", key)
+        self.keys_sent += len(keys)
         self.wait_spoken(step, expect, quiet=quiet)
 
     def check_log(self):
@@ -473,8 +502,13 @@ class Listener:
             for part in step.get("never", ()):
                 if any(part in line for line in said):
                     faults.append(f"at {step['name']!r} Orca said {said}, with {part!r}")
+        for name, text in self.absent:
+            found = lines_with(os.path.join(self.run.out, name), text)
+            if found:
+                faults.append(f"{name} has {found} lines of {text!r}")
         check(not faults, "; ".join(faults))
-        note(f"Orca's log has the {len(self.steps)} steps' speech in order")
+        note(f"Orca's log has the {len(self.steps)} steps' speech in order"
+             + "".join(f"; {name} has no {text!r}" for name, text in self.absent))
 
 
 # ---- scenarios ---------------------------------------------------------------------------------
@@ -516,12 +550,16 @@ def scenario_menus(listener):
     listener.hear("F10", ["F10"], ["Новая игра"])
     listener.hear("Right to Cтиль", ["Right"], ["Тармик"])
     listener.hear("Down", ["Down"], ["Классик"])
-    listener.hear("Escape", ["Escape"], board.row())
+    listener.hear("Escape", ["Escape"], board.row(), never=["Ходов", "Новая игра,"])
     listener.hear("Escape again", ["Escape"], [])
     s.park_mouse()
     credits = bar_items(game)[2]
     listener.hear("a click on ???", [], credits_box(), action=lambda: s.click(credits["x"], credits["y"]))
-    listener.hear("Return on OK", ["Return"], [*listener.words["box closed"], *board.row()])
+    listener.hear("Return on OK", ["Return"], [*listener.words["box closed"], *board.row()],
+                  never=["Ходов", "Новая игра,"])
+    listener.hear("F10, Right to Cтиль", ["F10", "Right"], ["Тармик"])
+    listener.hear("Down to Классик", ["Down"], ["Классик"])
+    listener.hear("Return on Классик", ["Return"], listener.words["style"](board, "Классик"))
     leave(listener)
 
 
@@ -534,12 +572,11 @@ def scenario_question(listener):
         # late; before the solving click, until Orca is done, or Orca, still busy with the cells,
         # may skip the box's window and read only its button.
         tile, moves = str(game.board[row * SIDE + col]), game.moves + 1
-        heard = words["move"](tile, moves) if game.moves else words["first click"](tile, moves)
-        listener.hear(f"click {moves} on {tile}", [], heard, action=lambda: game.move(col, row),
+        listener.hear(f"click {moves} on {tile}", [], words["move"](tile, moves), action=lambda: game.move(col, row),
                       quiet=i + 2 == len(game.solution))
     moves = len(game.solution)
     listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False))
-    listener.hear("Return on Yes", ["Return"], Board(game.dealt).row())
+    listener.hear("Return on Yes", ["Return"], words["new deal"](Board(game.dealt)))
     game.new_deal()
     leave(listener)
 
@@ -626,17 +663,22 @@ def slide_key(i):
 # the newest not above the one installed applying.
 WORDINGS = {
     43: {
-        # The moved tile's cell takes the focus, described by the count, which is read after it.
+        # The moved tile's cell takes the focus, described by the count, which is read after it;
+        # the first click after a deal too, as the cell the focus is on is a new object then.
         "move": lambda tile, moves: [Said(tile), Said(count(moves))],
-        # The focus stays on the cell the tile came to, and Orca 43 reads nothing new there.
-        "first click": lambda tile, moves: [],
+        # The focus comes back to the cursor's cell, which Orca reads with its row, then its
+        # description: the menu's words.
+        "new deal": lambda board: [*board.row(), Said(f"Новая игра, {count(0)}")],
+        "style": lambda board, style: [*board.row(), Said(style)],
         # Once a box has closed, the window's title is read again before its focused cell.
         "box closed": [TITLE],
     },
     48: {
-        # Orca 48 reads no description: the game announces the tile and the count as news.
+        # Orca 48 reads no description: the game announces the news, after the focus, with the
+        # cursor's cell where the focus it cuts short tells that.
         "move": lambda tile, moves: [Said(f"{tile}, {count(moves)}")],
-        "first click": lambda tile, moves: [Said(f"{tile}, {count(moves)}")],
+        "new deal": lambda board: [Said(f"Новая игра, {count(0)}, {board.name(*board.cursor)}")],
+        "style": lambda board, style: [Said(style)],
         "box closed": [],
     },
 }
@@ -686,7 +728,7 @@ KINDS = {"an edge", "an arrow within a row", "an arrow across rows", "a slide le
          "a slide down", "Space", "Return"}
 SEARCH_SEEDS = 20000
 SEARCH_CLICKS = 40
-SHORT_DEAL = {"keyboard", "question"}
+SHORT_DEAL = {"keyboard", "question", "fast"}
 
 
 def keyboard_route(deal):
@@ -729,15 +771,16 @@ def scenario_keyboard(listener):
     listener.hear(f"{edge} at the edge", [edge], [], never=["Ходов"])
     listener.hear("Space on the hole", ["space"], [], never=["Ходов"])
 
+    # The bar and the boxes take the deal's news with them: the board is read without it.
     listener.hear("F10", ["F10"], [Said("Новая игра")])
     listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
-    listener.hear("Escape", ["Escape"], board.row())
+    listener.hear("Escape", ["Escape"], board.row(), never=["Ходов", "Новая игра,"])
 
     listener.hear("F10", ["F10"], [Said("Новая игра")])
     listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
     listener.hear("Left to ???", ["Left"], [Said("???")])
     listener.hear("Return on ???", ["Return"], credits_box())
-    listener.hear("Return on OK", ["Return"], [*words["box closed"], *board.row()])
+    listener.hear("Return on OK", ["Return"], [*words["box closed"], *board.row()], never=["Ходов", "Новая игра,"])
 
     # The game itself, each key waited for: a burst of keys outruns Orca, which then reads a cell it
     # was on with what the cell tells after a later key.
@@ -753,14 +796,72 @@ def scenario_keyboard(listener):
         else:
             listener.hear(f"the solving move: {key} slides {tile} {way}", [key], question(board.moves))
     board = Board(game.dealt)
-    listener.hear("Return on Yes", ["Return"], board.row())
+    listener.hear("Return on Yes", ["Return"], words["new deal"](board))
 
     listener.hear("F10", ["F10"], [Said("Новая игра")])
-    listener.hear("Return on Новая игра", ["Return"], board.row())
+    listener.hear("Return on Новая игра", ["Return"], words["new deal"](board))
     leave(listener)
 
 
-SCENARIOS = {"menus": scenario_menus, "question": scenario_question, "keyboard": scenario_keyboard}
+# Keys a second of a player who types quickly, and how long a key is held for its auto-repeat.
+FAST = 8
+HELD = 1.0
+
+
+def scenario_fast(listener):
+    """The short game at FAST keys a second, Orca never waited for, after an arrow held down: Orca
+    keeps up, and the last move before the solving one and the question are heard."""
+    game, board = start_heard(listener)
+    words = listener.words
+    s = listener.session
+    # Held at the start: the server repeats it until the cursor stands at the right edge.
+    listener.hear("Right held down", [], [], quiet=False,
+                  action=lambda: (s.xdotool("keydown", "Right"), time.sleep(HELD), s.xdotool("keyup", "Right")))
+    board.cursor = (SIDE - 1, board.cursor[1])
+    keys, last = [], None
+    for i, (col, row) in enumerate(game.solution):
+        keys += board.keys_to(col, row)
+        for key in board.keys_to(col, row):
+            board.arrow(key)
+        keys.append(slide_key(i))
+        tile, _ = board.slide()
+        if i + 2 == len(game.solution):
+            last = words["move"](tile, board.moves)
+
+    def type_fast():
+        started = time.monotonic()
+        for n, key in enumerate(keys):
+            time.sleep(max(0.0, started + n / FAST - time.monotonic()))
+            s.xdotool("key", key)
+        listener.keys_sent += len(keys)
+        listener.times[f"{len(keys)} keys at {FAST} a second"] = time.monotonic() - started
+    listener.hear(f"{len(keys)} keys at {FAST} a second", [], [*last, *question(board.moves)], action=type_fast,
+                  quiet=True)
+    listener.hear("Return on Yes", ["Return"], words["new deal"](Board(game.dealt)))
+    listener.absent += [("orca.log", "Ignoring event type due to deluge"), ("game.log", "keyEventError")]
+    leave(listener)
+
+
+def scenario_latency(listener):
+    """For bench/: KEYS arrows at a player's pace by XTest, timed from the key to the board's changed
+    pixels, with Orca listening or (--no-orca) not; prints the times and the game's CPU per key."""
+    if listener.orca:
+        game, _ = start_heard(listener)
+    else:
+        listener.start_game()
+        game = Game(listener.session)
+        game.find_window()
+    lay = game.layout()
+    done = subprocess.run([listener.probe, str(listener.keys), str(lay["ox"]), str(lay["oy"]), str(SIDE * PITCH),
+                           str(SIDE * PITCH), str(listener.game.pid)], env=listener.session.env, capture_output=True,
+                          text=True)
+    check(done.returncode == 0, f"move_probe failed: {done.stderr.strip()}")
+    print("latency: " + " ".join(done.stdout.split("\n")), flush=True)
+    listener.game_ends = True
+
+
+SCENARIOS = {"menus": scenario_menus, "question": scenario_question, "keyboard": scenario_keyboard,
+             "fast": scenario_fast, "latency": scenario_latency}
 
 
 # ---- the run -----------------------------------------------------------------------------------
@@ -783,20 +884,22 @@ def listen(run, session, args):
     drop_to(run)
     listener = Listener(run, session, run.app)
     listener.words = wording(run.orca)
+    listener.probe, listener.keys = run.probe, args.keys
     started = time.monotonic()
     failure = None
     try:
         listener.start_session()
-        listener.start_orca()
+        if not args.no_orca:
+            listener.start_orca()
         SCENARIOS[args.scenario](listener)
     except Failure as error:
         failure = str(error)
         subprocess.run(["import", "-silent", "-window", "root", run.picture], env=session.env, capture_output=True)
     try:
-        if listener.speech:
+        if listener.speech and listener.orca:
             listener.mark("Orca stops", [] if failure else ["Screen reader off"])
         listener.stop_orca()
-        if failure is None:
+        if failure is None and listener.orca:
             listener.check_log()
     except Failure as error:
         failure = "; ".join(filter(None, [failure, str(error)]))
@@ -804,6 +907,10 @@ def listen(run, session, args):
         listener.close()
     listener.times["the whole run"] = time.monotonic() - started
     print("times: " + ", ".join(f"{k} {v:.2f} s" for k, v in listener.times.items()), flush=True)
+    if os.path.exists(run.orca_log):
+        print(events_heard(run.orca_log, listener.keys_sent), flush=True)
+        print(", ".join(f"{text!r} in {name}: {lines_with(os.path.join(run.out, name), text)}" for name, text in
+                        (("orca.log", "Ignoring event type due to deluge"), ("game.log", "keyEventError"))), flush=True)
     if failure:
         with open(run.failure, "w") as out:
             out.write(failure)
@@ -824,8 +931,10 @@ class Listening:
         # What the game and the scenario read, lent to the run's user while we still may read it.
         self.run.app = self.run.lend(args.app)
         self.run.clean = self.run.clean_env()
+        check(args.deals or args.scenario not in SHORT_DEAL, f"the {args.scenario} scenario needs --deals")
         self.run.deal = short_deal(args.deals) if args.scenario in SHORT_DEAL else seeded_deal(args.deal, FROZEN_SEED)
         self.run.orca = orca_version()
+        self.run.probe = self.run.lend(args.probe) if args.probe else None
         self.session = Session(self.run.app, self.run.lend(args.deal), wm="openbox")
 
     def play(self):
@@ -858,6 +967,9 @@ class Listening:
                                capture_output=True)
         details = []
         if os.path.exists(self.run.orca_log):
+            # Orca's whole debug log, for what it did with each event.
+            shutil.copy(self.run.orca_log, f"orca-{self.args.scenario}-orca.log")
+            details.append(f"Orca's debug log: orca-{self.args.scenario}-orca.log")
             details.append("---- what Orca said ----\n" + "\n".join(f"{at:.3f} {text}"
                                                                    for at, text in spoken(self.run.orca_log)))
         for name, size in (("game.log", 20000), ("orca.out", 4000), ("dbus.log", 4000),
@@ -887,7 +999,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
-    parser.add_argument("--deals", required=True, help="the a11y_deals helper")
+    parser.add_argument("--deals", help="the a11y_deals helper, for the scenarios of the short deal")
+    parser.add_argument("--probe", help="bench/move_probe, for the latency scenario")
+    parser.add_argument("--keys", type=int, default=200, help="keys the latency scenario times")
+    parser.add_argument("--no-orca", action="store_true", help="the latency scenario with no Orca listening")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
