@@ -235,8 +235,10 @@ class Bus(Board):
         press(cell)
         caption = f"Ходов: {self.moves}"
         try:
+            # The cell the tile comes to is read where it is now, as it may be a new object (below).
             self.wait("the cells and the counter to read the move",
-                      lambda: cell.name == HOLE_NAME and hole.name == str(tile) and counter.name == caption)
+                      lambda: cell.name == HOLE_NAME and self.cell(table, *at).name == str(tile)
+                      and counter.name == caption)
             # The cell the tile comes to takes the focus; where there are no announcements it is a
             # new object then, not a name change.
             if not last:
@@ -245,7 +247,8 @@ class Bus(Board):
                           and (hole.path in self.heard[mark:] or self.cell(table, *at).path != hole.path))
         except Failure as error:
             raise Failure(f"move {self.moves}, tile {tile} at ({col}, {row}): {error}; the cell reads "
-                          f"{cell.name!r}, the old hole {hole.name!r}, the counter {counter.name!r}") from None
+                          f"{cell.name!r}, the old hole {self.cell(table, *at).name!r}, the counter"
+                          f" {counter.name!r}") from None
 
     def play_out(self, bar, table):
         for i, (col, row) in enumerate(self.solution):

@@ -11,7 +11,7 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from a11y import SCREEN, TITLE, Bus, children, name_the_user, press, test_env  # noqa: E402
 from screen import (  # noqa: E402
-    ON_DISPLAY, SIDE, Failure, check, die_with_parent, note, private_display, report_failure)
+    ON_DISPLAY, SIDE, Failure, check, die_with_parent, note, private_display, report_failure, wait_for)
 
 INT_MAX = 2**31 - 1
 UINT_MAX = 2**32 - 1
@@ -316,7 +316,11 @@ def scenario_table(bus):
     check(bus.dialog(TITLE).path == box.path, "the credits box did not stay open through the calls")
     press(button)
     bus.wait_closed(box, "the credits box")
-    check(state(bus, bar, table) == before, "the game does not read as before once the box is closed")
+    # The game gives its window the keys back after its box, so the cursor's cell, on the hole
+    # since the deal, now has the focus.
+    cursor = [before[0].index("пусто")]
+    wait_for("the board as before, with the cursor's cell focused, once the box is closed",
+             lambda: state(bus, bar, table) == (before[0], before[1], cursor))
     note(f"{calls} calls to the credits box, its text and its button, {errors} refused; the box stays open and closes by OK")
 
 
