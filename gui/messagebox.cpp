@@ -120,8 +120,9 @@ int RunMessageBox(const std::string& title, QMessageBox::Icon icon, const std::s
     if (owner)
         BelongTo(&box, owner);
     box.exec();
-    // With no window manager nobody gives the keys back to the window once its box is gone.
-    if (owner && owner->window()->isVisible())
+    // With no window manager nobody gives the keys back to the window once its box is gone. A
+    // Wayland compositor does, and a client's own activation there can outlive the box's surface.
+    if (owner && ProgramPlacesWindows() && owner->window()->isVisible())
         owner->window()->activateWindow();
     for (const auto& [button, result] : made)
         if (box.clickedButton() == button)

@@ -195,17 +195,24 @@ class Bus(Board):
         return found
 
     def expect_focus(self, what, target, within, mark, description=None):
-        """Waits until target alone of within is focused, having told of it since mark."""
+        """Waits until target alone of within is focused, having told of it since mark; a callable
+        target is asked at each look, for an object the game may make anew as the key is handled.
+        Returns the target focused."""
         def told():
-            return [f.path for f in self.focused(*within)] == [target.path] and target.path in self.focus_heard[mark:]
+            found[0] = target() if callable(target) else target
+            return ([f.path for f in self.focused(*within)] == [found[0].path]
+                    and found[0].path in self.focus_heard[mark:])
+        found = [None]
         try:
             self.wait(f"{what} to have the focus", told)
         except Failure as error:
             now = [(f.getRoleName(), f.name) for f in self.focused(*within)]
             raise Failure(f"{error}; focused now: {now}") from None
+        target = found[0]
         if description is not None:
             check(target.description == description,
                   f"{what} is described {target.description!r}, not {description!r}")
+        return target
 
     def keys(self, *keys):
         mark = len(self.focus_heard)
@@ -529,9 +536,10 @@ def scenario_keys(bus):
         if bus.announces and not last:
             bus.wait(f"move {bus.moves}: the announcement {news!r}", lambda: news in bus.announced[told:])
         if not last:
-            cell = bus.cell(table, *cursor)
-            bus.expect_focus(f"move {bus.moves}: the cell {cursor} the tile {tile} came to", cell, (frame,), mark,
-                             description="" if bus.announces else f"Ходов: {bus.moves}")
+            # Where there are no announcements the cell is a new object once the key is handled.
+            cell = bus.expect_focus(f"move {bus.moves}: the cell {cursor} the tile {tile} came to",
+                                    lambda: bus.cell(table, *cursor), (frame,), mark,
+                                    description="" if bus.announces else f"Ходов: {bus.moves}")
             check(cell.name == str(tile), f"move {bus.moves}: the focused cell reads {cell.name!r}, not {tile}")
     bus.check_solved()
     note(f"{bus.moves} moves by arrows and Space or Return, the focused cell read after every key;"
