@@ -281,7 +281,11 @@ def run_table(bus, raw, targets, bar, table, before):
     return calls, errors
 
 
-def scenario_table(bus):
+# The parts of the game the table goes over, a test each so that they run side by side.
+PARTS = ("window", "menus", "box")
+
+
+def scenario_table(bus, part):
     raw = Raw()
     bus.start_game()
     early = EarlyCaller(Raw(), bus.proc.pid)
@@ -296,14 +300,17 @@ def scenario_table(bus):
     raw.find_game(frame.path)
     item = children(bar)[0]
     popup = children(item)[0]
-    targets = [("frame", frame), ("bar", bar), ("item", item), ("menu", popup), ("menu's item", children(popup)[0]),
-               ("table", table), ("cell", table.queryTable().getAccessibleAt(1, 2))]
+    targets = {"window": [("frame", frame), ("bar", bar), ("table", table),
+                          ("cell", table.queryTable().getAccessibleAt(1, 2))],
+               "menus": [("item", item), ("menu", popup), ("menu's item", children(popup)[0])]}
     before = state(bus, bar, table)
     check(before[0] == bus.expected_names() and before[1] == "Ходов: 0",
           f"the game reads {before[:2]} at the start, not the deal and no moves")
-    calls, errors = run_table(bus, raw, targets, bar, table, before)
-    note(f"{calls} calls to the frame, the bar, an item, a menu, its item, the table and a cell, {errors} refused"
-         f" with an error: every one answered, the game alive and its board, counter and cursor unchanged")
+    if part in targets:
+        calls, errors = run_table(bus, raw, targets[part], bar, table, before)
+        note(f"{calls} calls to the {', '.join(label for label, _ in targets[part])}, {errors} refused with an"
+             f" error: every one answered, the game alive and its board, counter and cursor unchanged")
+        return
 
     # The credits box, open over the board.
     press(bus.item(bar, "???"))
@@ -343,7 +350,7 @@ def descendants_of(acc):
 def run_on_bus(args, log):
     bus = Bus(args.app, args.deal, log)
     try:
-        scenario_table(bus)
+        scenario_table(bus, args.part)
     except Failure as error:
         report_failure(error)
         return 1
@@ -358,6 +365,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
+    parser.add_argument("part", choices=PARTS, help="the parts of the game called")
     parser.add_argument("--log", help=argparse.SUPPRESS)
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -374,7 +382,7 @@ def main():
             env["DISPLAY"] = display
             # A session bus of our own; the accessibility bus and its registry start on it when first asked for.
             done = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                                   "--app", args.app, "--deal", args.deal, "--log", log_path],
+                                   "--app", args.app, "--deal", args.deal, "--log", log_path, args.part],
                                   env=env, stderr=log, preexec_fn=die_with_parent)
         if done.returncode != 0:
             with open(log_path) as written:
