@@ -108,27 +108,16 @@ case "$command" in
         cmake --build build -j "$(nproc)"
         log=$(mktemp)
         trap 'rm -f "$log"' EXIT
-        # The same suites run again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-        # CI on a machine with few cores runs them on the host alone, and says MIRDONY_SANITIZE=no
-        # in its fresh roots.
-        sanitize=${MIRDONY_SANITIZE:-yes}
-        if [ "$sanitize" != no ]; then
-            # Their build goes on beside the suite, which mostly waits for X servers, buses and
-            # speech, at a lower priority than the programs under test; what it said is shown after.
-            build_log=$(mktemp)
-            trap 'rm -f "$log" "$build_log"' EXIT
-            nice -n 10 scripts/sanitize.sh --build-only >"$build_log" 2>&1 &
-            builder=$!
-        fi
         stage suite
         ctest --test-dir build --output-on-failure -j "$(nproc)" | tee "$log" || true
         count "$log" "the suite"
-        if [ "$sanitize" = no ]; then
+        # The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer; the
+        # script names its two stages itself. Its build waits for the suite, whose programs under
+        # test (a screen reader among them) must not compete with a compiler. CI on a machine
+        # with few cores runs them on the host alone, and says MIRDONY_SANITIZE=no in its roots.
+        if [ "${MIRDONY_SANITIZE:-yes}" = no ]; then
             stage "sanitizer run left out (MIRDONY_SANITIZE=no)"
         else
-            wait "$builder" || true
-            cat "$build_log"
-            # A failed build shows again here, and ends without a test summary.
             scripts/sanitize.sh | tee "$log" || true
             count "$log" "the sanitizer run"
         fi
