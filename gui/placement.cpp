@@ -240,7 +240,7 @@ private:
         QMargins frame;
         if (found->second.ReadsProperty) {
             const std::vector<quint32> values = Property(FConnection, id, FExtents, XCB_ATOM_CARDINAL);
-            // left, right, top, bottom, as the specification of the property orders them
+            // left, right, top, bottom, in the order EWMH gives them
             const auto told = values.size() == 4
                                   ? PlausibleFrame(values[0], values[2], values[1], values[3],
                                                    ScreenOf(found->second))
