@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer in build-asan and runs its tests there.
-# Usage: scripts/sanitize.sh [--build-only] [CTEST-ARGUMENT]...
+# Usage: scripts/sanitize.sh [CTEST-ARGUMENT]...
 set -euo pipefail
-build_only=
-if [ "${1:-}" = --build-only ]; then
-    build_only=1
-    shift
-fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
@@ -19,7 +14,6 @@ cmake -S "$root" -B "$build" \
     -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build "$build" -j "$(nproc)"
-[ -z "$build_only" ] || exit 0
 
 supp="$root/scripts/sanitizer"
 # The end-to-end suite preloads libfaketime to freeze the clock; the runtime then is not first in

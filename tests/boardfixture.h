@@ -3,6 +3,7 @@
 
 #include "board/board.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,4 +77,17 @@ inline TDeal SeededDeal(unsigned seed)
         if (path[i - 1].col != path[i].col || path[i - 1].row != path[i].row)
             deal.Clicks.emplace_back(path[i - 1].col, path[i - 1].row);
     return deal;
+}
+
+// A deal on stdout as the scripts read it: "board" and its cells, "hole" and its place, "clicks"
+// and the cells to click, a line each.
+inline void PrintDeal(const TDeal& deal)
+{
+    std::printf("board");
+    for (int value : deal.Game.Board)
+        std::printf(" %d", value);
+    std::printf("\nhole %d %d\nclicks", deal.Game.HoleCol, deal.Game.HoleRow);
+    for (const auto& [col, row] : deal.Clicks)
+        std::printf(" %d,%d", col, row);
+    std::printf("\n");
 }

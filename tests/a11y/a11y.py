@@ -592,21 +592,43 @@ def scenario_keys(bus):
 SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_menus, "keys": scenario_keys}
 
 
-def run_on_bus(args, log):
-    """Inside dbus-run-session: the scenario itself."""
+def play_on_bus(args, log, scenario, *report):
+    """Inside dbus-run-session: scenario(bus) on the game, a failure reported with report (what
+    report_failure takes after the fault); the game ends with it. Returns the exit status."""
     bus = Bus(args.app, args.deal, log)
-    bus.announces = args.announces
     try:
-        SCENARIOS[args.scenario](bus)
+        scenario(bus)
     except Failure as error:
-        report_failure(error, f"a11y-{args.scenario}-failure.png",
-                       lambda path: subprocess.run(["import", "-silent", "-window", "root", path], capture_output=True))
+        report_failure(error, *report)
         return 1
     finally:
         if bus.proc and bus.proc.poll() is None:
             bus.proc.kill()
             bus.proc.wait()
     return 0
+
+
+def on_session_bus(script, prefix, arguments):
+    """Runs script again with arguments and --log in a session bus of its own, on the private X
+    server, as a user the bus accepts; shows the run's log when it fails. Returns its status."""
+    display = private_display(SCREEN)
+    with tempfile.TemporaryDirectory(prefix=prefix) as folder:
+        try:
+            env = test_env(folder)
+            name_the_user(folder, env)
+        except Failure as error:
+            report_failure(error)
+            return 1
+        log_path = os.path.join(folder, "log")
+        with open(log_path, "w") as log:
+            env["DISPLAY"] = display
+            # A session bus of our own; the accessibility bus and its registry start on it when first asked for.
+            done = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(script), *arguments,
+                                   "--log", log_path], env=env, stderr=log, preexec_fn=die_with_parent)
+        if done.returncode != 0:
+            with open(log_path) as written:
+                print("---- the test's, program's and buses' output ----\n" + written.read()[-6000:], file=sys.stderr)
+        return done.returncode
 
 
 def main():
@@ -619,35 +641,15 @@ def main():
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.log:
+        def play(bus):
+            bus.announces = args.announces
+            SCENARIOS[args.scenario](bus)
         with open(args.log, "a") as log:
-            return run_on_bus(args, log)
-
-    display = private_display(SCREEN)
-    with tempfile.TemporaryDirectory(prefix="mirdony-a11y-") as folder:
-        env = test_env(folder)
-        name_the_user(folder, env)
-        log_path = os.path.join(folder, "log")
-        log = None
-        try:
-            log = open(log_path, "w")
-            env["DISPLAY"] = display
-            # A session bus of our own; the accessibility bus and its registry start on it when first asked for.
-            done = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                                   "--app", args.app, "--deal", args.deal, "--log", log_path,
-                                   *(["--announces"] if args.announces else []), args.scenario],
-                                  env=env, stderr=log, preexec_fn=die_with_parent)
-            if done.returncode != 0:
-                log.flush()
-                with open(log_path) as written:
-                    print("---- the test's, program's and buses' output ----\n" + written.read()[-4000:], file=sys.stderr)
-            return done.returncode
-        except Failure as error:
-            report_failure(error)
-            return 1
-        finally:
-            if log:
-                log.close()
-
+            return play_on_bus(args, log, play, f"a11y-{args.scenario}-failure.png",
+                               lambda path: subprocess.run(["import", "-silent", "-window", "root", path],
+                                                           capture_output=True))
+    return on_session_bus(__file__, "mirdony-a11y-", ["--app", args.app, "--deal", args.deal,
+                                                      *(["--announces"] if args.announces else []), args.scenario])
 
 if __name__ == "__main__":
     sys.exit(main())

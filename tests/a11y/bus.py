@@ -3,15 +3,13 @@
 # parts over the accessibility bus: each call is answered, and the game lives on with its board as it was.
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from a11y import SCREEN, TITLE, Bus, children, name_the_user, press, test_env  # noqa: E402
+from a11y import TITLE, children, on_session_bus, play_on_bus, press  # noqa: E402
 from screen import (  # noqa: E402
-    ON_DISPLAY, SIDE, Failure, check, die_with_parent, note, private_display, report_failure, wait_for)
+    ON_DISPLAY, SIDE, Failure, check, note, wait_for)
 
 INT_MAX = 2**31 - 1
 UINT_MAX = 2**32 - 1
@@ -347,20 +345,6 @@ def descendants_of(acc):
     return found
 
 
-def run_on_bus(args, log):
-    bus = Bus(args.app, args.deal, log)
-    try:
-        scenario_table(bus, args.part)
-    except Failure as error:
-        report_failure(error)
-        return 1
-    finally:
-        if bus.proc and bus.proc.poll() is None:
-            bus.proc.kill()
-            bus.proc.wait()
-    return 0
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--app", required=True, help="the mirdony executable")
@@ -371,24 +355,8 @@ def main():
     args = parser.parse_args()
     if args.log:
         with open(args.log, "a") as log:
-            return run_on_bus(args, log)
-
-    display = private_display(SCREEN)
-    with tempfile.TemporaryDirectory(prefix="mirdony-bus-") as folder:
-        env = test_env(folder)
-        name_the_user(folder, env)
-        log_path = os.path.join(folder, "log")
-        with open(log_path, "w") as log:
-            env["DISPLAY"] = display
-            # A session bus of our own; the accessibility bus and its registry start on it when first asked for.
-            done = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                                   "--app", args.app, "--deal", args.deal, "--log", log_path, args.part],
-                                  env=env, stderr=log, preexec_fn=die_with_parent)
-        if done.returncode != 0:
-            with open(log_path) as written:
-                print("---- the test's, program's and buses' output ----\n" + written.read()[-6000:], file=sys.stderr)
-        return done.returncode
-
+            return play_on_bus(args, log, lambda bus: scenario_table(bus, args.part))
+    return on_session_bus(__file__, "mirdony-bus-", ["--app", args.app, "--deal", args.deal, args.part])
 
 if __name__ == "__main__":
     sys.exit(main())

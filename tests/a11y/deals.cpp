@@ -18,13 +18,8 @@ int main(int argc, char** argv)
         const TDeal deal = SeededDeal(seed);
         if (deal.Clicks.empty() || deal.Clicks.size() > most)
             continue;
-        std::printf("seed %u\nboard", seed);
-        for (int value : deal.Game.Board)
-            std::printf(" %d", value);
-        std::printf("\nhole %d %d\nclicks", deal.Game.HoleCol, deal.Game.HoleRow);
-        for (const auto& [col, row] : deal.Clicks)
-            std::printf(" %d,%d", col, row);
-        std::printf("\n");
+        std::printf("seed %u\n", seed);
+        PrintDeal(deal);
     }
     return 0;
 }
