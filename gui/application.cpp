@@ -1,7 +1,7 @@
 // The application object and its capture of the platform's start-up messages.
 #include "gui/application.h"
 
-#include "gui/accessible_p.h"
+#include "gui/accessible/accessible_p.h"
 #include "gui/forms.h"
 #include "gui/handlers_p.h"
 #include "gui/messagebox_p.h"

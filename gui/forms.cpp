@@ -1,7 +1,7 @@
 // Forms over Qt widgets: properties, layout, the picture of the client area and its paint.
 #include "gui/forms.h"
 
-#include "gui/accessible_p.h"
+#include "gui/accessible/accessible_p.h"
 #include "gui/formwindow_p.h"
 #include "gui/handlers_p.h"
 #include "gui/menubar_p.h"

@@ -1,7 +1,7 @@
 // The message box: its buttons, its width and its place on the screen.
 #include "gui/messagebox_p.h"
 
-#include "gui/accessible_p.h"
+#include "gui/accessible/accessible_p.h"
 #include "gui/placement_p.h"
 
 #include <QEvent>

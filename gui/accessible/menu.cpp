@@ -1,7 +1,6 @@
 // The menu bar and its submenus as assistive technology reads them: one item per action.
-#include "gui/accessiblemenu_p.h"
+#include "gui/accessible/accessible_p.h"
 
-#include "gui/accessiblecommon_p.h"
 #include "gui/menubar_p.h"
 
 #include <QAccessibleWidget>

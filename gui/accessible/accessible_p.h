@@ -1,4 +1,4 @@
-// What the accessible interfaces of the class library share: who may press, how news goes out, who frees what.
+// What assistive technology reads of a form: its window, the menu bar's items and the client area's cells.
 #pragma once
 
 #include <QAccessible>
@@ -7,7 +7,38 @@
 
 #include <vector>
 
+class QObject;
+class QString;
 class QWidget;
+class TClientWidget;
+class TMenuBarWidget;
+class TPopupMenu;
+
+// For the rest of the library.
+
+// Makes the form's widgets known to Qt's accessibility; the interfaces themselves are made
+// only when assistive technology asks for them. Calling it again changes nothing.
+void InstallAccessibleFactory();
+
+// Whether this build can send assistive technology an announcement: Qt's are from 6.8 on.
+bool CanAnnounce();
+// Sends text as an announcement from source, an object with an accessible interface, while
+// assistive technology listens; without announcements, nothing.
+void AnnounceText(QObject* source, const QString& text);
+
+// Within this folder: the interfaces the factory makes.
+
+// A table over the client's cell grid, which must have cells.
+QAccessibleInterface* NewAccessibleGrid(TClientWidget* client);
+QAccessibleInterface* NewAccessibleMenuBar(TMenuBarWidget* bar);
+QAccessibleInterface* NewAccessiblePopup(TPopupMenu* menu);
+
+// Puts a gate before Qt's AT-SPI adaptor as soon as Qt opens the accessibility bus, so that no
+// call, whatever its arguments, reaches the adaptor where it would read past them. Calling it
+// again changes nothing.
+void GuardAccessibilityBus();
+
+// What the interfaces share: who may press, how news goes out, who frees what.
 
 // A modal box elsewhere keeps presses from this window, as it keeps the mouse's. A closed
 // submenu's items still run their commands, as Qt's own do.

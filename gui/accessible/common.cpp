@@ -1,5 +1,5 @@
 // Press guard and announcements shared by the accessible interfaces.
-#include "gui/accessiblecommon_p.h"
+#include "gui/accessible/accessible_p.h"
 
 #include <QApplication>
 #include <QMenu>

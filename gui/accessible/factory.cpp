@@ -1,9 +1,6 @@
 // The factory that makes the accessible interfaces of the form's window, menu bar and client grid on demand.
-#include "gui/accessible_p.h"
+#include "gui/accessible/accessible_p.h"
 
-#include "gui/accessiblebus_p.h"
-#include "gui/accessiblegrid_p.h"
-#include "gui/accessiblemenu_p.h"
 #include "gui/formwindow_p.h"
 #include "gui/menubar_p.h"
 

@@ -1,8 +1,6 @@
 // The client area as a table: one cell per grid square, named by the form, pressed at its centre, one focused.
-#include "gui/accessiblegrid_p.h"
+#include "gui/accessible/accessible_p.h"
 
-#include "gui/accessible_p.h"
-#include "gui/accessiblecommon_p.h"
 #include "gui/formwindow_p.h"
 
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
 // A gate between the accessibility bus and Qt's AT-SPI adaptor: calls the adaptor would read past
 // their arguments for, or send to an interface the object has not, are answered with an error here.
-#include "gui/accessiblebus_p.h"
+#include "gui/accessible/accessible_p.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
