@@ -5,7 +5,7 @@
 #include "gui/formwindow_p.h"
 #include "gui/handlers_p.h"
 #include "gui/menubar_p.h"
-#include "gui/placement_p.h"
+#include "gui/x11/placement_p.h"
 #include "gui/resource_p.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "gui/handlers_p.h"
 #include "gui/menubar_p.h"
-#include "gui/placement_p.h"
+#include "gui/x11/placement_p.h"
 
 #include <QAction>
 #include <QMenu>

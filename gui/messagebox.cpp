@@ -2,7 +2,7 @@
 #include "gui/messagebox_p.h"
 
 #include "gui/accessible/accessible_p.h"
-#include "gui/placement_p.h"
+#include "gui/x11/placement_p.h"
 
 #include <QEvent>
 #include <QLabel>

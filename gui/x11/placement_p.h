@@ -5,20 +5,11 @@
 #include <QRect>
 #include <QSize>
 
-#include <optional>
-
 class QWidget;
 
-// A frame as a window manager tells it (device pixels), believed only where it could be true:
-// no extent negative or larger than a quarter of the screen's side it lies along.
-std::optional<QMargins> PlausibleFrame(qint64 left, qint64 top, qint64 right, qint64 bottom, const QSize& screen);
-
-// The work area to centre a window of outer size (frame and all) on: the part of the one the
-// manager gives that lies on the screen, or the whole screen where that is empty or too small for
-// a window the screen could hold.
-QRect PlausibleArea(const QRect& workArea, const QRect& screen, const QSize& outer);
-
-// PlausibleArea for a window about to be shown at size on its screen, with its expected frame.
+// The work area to centre a window about to be shown at size on, with its expected frame: the
+// part of the one the manager gives that lies on the screen, or the whole screen where that is
+// empty or too small for a window the screen could hold.
 QRect WorkArea(const QWidget* window, const QSize& size);
 
 // False where the platform places windows itself and refuses to be told (Wayland).

@@ -1,0 +1,31 @@
+// What the placement files share: the X connection Qt holds, its atoms, the properties read on it.
+#pragma once
+
+#include <QSize>
+#include <QtGlobal>
+
+#include <vector>
+
+#include <xcb/xcb.h>
+
+class QWidget;
+
+// Qt's connection to the X server; none on another platform.
+xcb_connection_t* X11Connection();
+
+// The atoms the placement files use, interned once per connection.
+struct TAtoms {
+    xcb_atom_t SupportingWmCheck;
+    xcb_atom_t Supported;
+    xcb_atom_t FrameExtents;
+    xcb_atom_t MotifWmHints;
+};
+const TAtoms& Atoms(xcb_connection_t* connection);
+
+// The 32-bit values of a property; empty when it is not set.
+std::vector<quint32> Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type);
+
+xcb_window_t Root(xcb_connection_t* connection);
+
+// The size of a window's screen in device pixels, the measure of what a manager may say of it.
+QSize DeviceScreenSize(const QWidget* window);
