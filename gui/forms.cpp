@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -307,10 +308,11 @@ void TForm::Show()
     if (OnShow)
         CallHandler([this] { OnShow(this); });
     Relayout();
-    KeepFixedSize(FWindow.get());
     // The desktop and the screen are one work area here: what panels and taskbars leave free.
+    std::optional<QRect> area;
     if (QGuiApplication::primaryScreen() && (FPosition == poDesktopCenter || FPosition == poScreenCenter))
-        PlaceWindow(FWindow.get(), WorkArea(FWindow.get(), FWindow->size()));
+        area = WorkArea(FWindow.get(), FWindow->size());
+    PlaceAtFixedSize(FWindow.get(), area);
     // The client area has the keys whenever the window is active.
     FWindow->Client->setFocus();
     FWindow->show();

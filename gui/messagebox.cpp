@@ -47,8 +47,7 @@ protected:
         // Never narrower than one pixel: a box of no width is never mapped, and its modality with it.
         FWidth = std::max(1, std::min(natural, area.width() - frame.left() - frame.right()));
         Fit();
-        KeepFixedSize(this);
-        PlaceWindow(this, area);
+        PlaceAtFixedSize(this, area);
     }
 
     bool event(QEvent* event) override

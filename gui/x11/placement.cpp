@@ -1,5 +1,7 @@
-// Where top-level windows go: whether the program may say, and above which window they stay.
+// Where top-level windows go: whether the program may say, at their fixed size, and above which window they stay.
 #include "gui/x11/placement_p.h"
+
+#include "gui/x11/x11_p.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -8,6 +10,13 @@
 bool ProgramPlacesWindows()
 {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void PlaceAtFixedSize(QWidget* window, const std::optional<QRect>& area)
+{
+    KeepFixedSize(window);
+    if (area)
+        PlaceWindow(window, *area);
 }
 
 void BelongTo(QWidget* window, const QWidget* owner)

@@ -22,8 +22,9 @@ QRect PlausibleArea(const QRect& workArea, const QRect& screen, const QSize& out
 
 }  // namespace
 
-QRect WorkArea(const QWidget* window, const QSize& size)
+QRect WorkArea(QWidget* window, const QSize& size)
 {
+    window->winId();
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return {};

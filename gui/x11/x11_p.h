@@ -8,7 +8,14 @@
 
 #include <xcb/xcb.h>
 
+class QRect;
 class QWidget;
+
+// The two halves of PlaceAtFixedSize.
+// Centres the window on area for its expected frame, and moves it once its own frame is told.
+void PlaceWindow(QWidget* window, const QRect& area);
+// Denies the window manager's resize, and brings the window back when it is enlarged anyway.
+void KeepFixedSize(QWidget* window);
 
 // Qt's connection to the X server; none on another platform.
 xcb_connection_t* X11Connection();
