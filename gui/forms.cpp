@@ -45,7 +45,7 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
         if (FPainting)
             return;
         FWindow->Client->update();
-        FWindow->Client->TellPictureDrawn();
+        FWindow->Client->NotifyPictureDrawn();
     });
     Canvas = FCanvas.get();
     FWindow = std::make_unique<TFormWindow>(*this, AccessibleGrid, OnCellName, OnCellDescription);
@@ -70,10 +70,10 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
     };
     QObject::connect(client, &TClientWidget::FocusedCellSet, FWindow.get(), [this] {
         // After the focus itself is told, which the accessible table does on the same signal.
-        if (!FHeldNews.empty())
+        if (!FPendingAnnouncement.empty())
             QMetaObject::invokeMethod(FWindow.get(), [this] {
-                if (!FHeldNews.empty() && ClientHoldsKeys())
-                    TellHeldNews();
+                if (!FPendingAnnouncement.empty() && ClientHoldsKeys())
+                    AnnouncePending();
             }, Qt::QueuedConnection);
     });
     QObject::connect(FWindow->Bar, &TMenuBarWidget::LayoutChanged, FWindow.get(), [this] { Relayout(); });
@@ -258,7 +258,7 @@ void TForm::Invalidate()
     FNeedsPaint = true;
     if (FWindow) {
         FWindow->Client->update();
-        FWindow->Client->TellPictureRenewed();
+        FWindow->Client->NotifyPictureRenewed();
     }
 }
 
@@ -277,14 +277,14 @@ void TForm::Announce(const std::string& text)
 {
     // News of a change made from a menu or a box would be cut short by the focus coming back to
     // the client area: it waits for that.
-    FHeldNews = text;
+    FPendingAnnouncement = text;
     if (ClientHoldsKeys())
-        TellHeldNews();
+        AnnouncePending();
 }
 
-void TForm::TellHeldNews()
+void TForm::AnnouncePending()
 {
-    const std::string news = std::exchange(FHeldNews, {});
+    const std::string news = std::exchange(FPendingAnnouncement, {});
     AnnounceText(FWindow->Client, QString::fromStdString(news));
 }
 

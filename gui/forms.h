@@ -98,7 +98,7 @@ private:
     void Paint();
     [[noreturn]] void ThrowMissing(const std::string& name) const;
     bool ClientHoldsKeys() const;
-    void TellHeldNews();
+    void AnnouncePending();
 
     std::unique_ptr<QImage> FPicture;
     std::unique_ptr<TCanvas> FCanvas;
@@ -112,5 +112,5 @@ private:
     TPosition FPosition = poDesigned;
     bool FNeedsPaint = true;
     bool FPainting = false;
-    std::string FHeldNews;
+    std::string FPendingAnnouncement;
 };

@@ -113,7 +113,7 @@ void TClientWidget::focusInEvent(QFocusEvent*)
         this,
         [this] {
             if (hasFocus())
-                TellFocusedCell();
+                NotifyFocusedCell();
         },
         Qt::QueuedConnection);
 }
@@ -127,14 +127,14 @@ void TClientWidget::SetFocusedCell(int col, int row)
 {
     FFocusedCol = col;
     FFocusedRow = row;
-    TellFocusedCell();
+    NotifyFocusedCell();
 }
 
-void TClientWidget::TellFocusedCell()
+void TClientWidget::NotifyFocusedCell()
 {
     // What was drawn is told first, so that the cell is read as it is now.
-    if (FDrawnTold) {
-        FDrawnTold = false;
+    if (FDrawnPending) {
+        FDrawnPending = false;
         emit PictureChanged(false);
     }
     emit FocusedCellSet();
@@ -145,24 +145,24 @@ void TClientWidget::Press(const QPoint& pos)
     MouseDown(mbLeft, ssLeft, pos);
 }
 
-void TClientWidget::TellPictureRenewed()
+void TClientWidget::NotifyPictureRenewed()
 {
     emit PictureChanged(true);
 }
 
-void TClientWidget::TellPictureDrawn()
+void TClientWidget::NotifyPictureDrawn()
 {
     // A handler draws in many parts; they are told as one, once it has returned.
-    if (FDrawnTold)
+    if (FDrawnPending)
         return;
-    FDrawnTold = true;
+    FDrawnPending = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             // Told already if the focused cell was set meanwhile.
-            if (!FDrawnTold)
+            if (!FDrawnPending)
                 return;
-            FDrawnTold = false;
+            FDrawnPending = false;
             emit PictureChanged(false);
         },
         Qt::QueuedConnection);

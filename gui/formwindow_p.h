@@ -43,10 +43,10 @@ public:
     int FocusedCol() const { return FFocusedCol; }
     int FocusedRow() const { return FFocusedRow; }
 
-    // The picture is new, told at once; or it was drawn on, told once as the loop next turns,
+    // The picture is new, notified at once; or it was drawn on, notified once as the loop next turns,
     // however many parts were drawn.
-    void TellPictureRenewed();
-    void TellPictureDrawn();
+    void NotifyPictureRenewed();
+    void NotifyPictureDrawn();
 
 signals:
     // The picture was drawn on; whole when all of it is to be taken as new.
@@ -64,7 +64,7 @@ protected:
 
 private:
     void Deliver(QMouseEvent* event);
-    void TellFocusedCell();
+    void NotifyFocusedCell();
     TObject& FSender;
     const TCellGrid& FGrid;
     const TCellNameEvent& FCellName;
@@ -72,7 +72,7 @@ private:
     int FFocusedCol = 0;
     int FFocusedRow = 0;
     quint64 FLastPress = 0;
-    bool FDrawnTold = false;
+    bool FDrawnPending = false;
 };
 
 class TFormWindow : public QWidget {

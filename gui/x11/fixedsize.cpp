@@ -95,10 +95,10 @@ public:
     // which a fixed-size window never asks for and Qt would make a backing store for (gigabytes,
     // for some sizes). Qt's idea of the window's size stays the fixed one, so the size is asked
     // back past Qt.
-    bool Refuses(const QSize& told)
+    bool Refuses(const QSize& configured)
     {
         const QSize screen = DeviceScreenSize(FWindow);
-        if (!Fixed() || (told.width() <= screen.width() && told.height() <= screen.height()))
+        if (!Fixed() || (configured.width() <= screen.width() && configured.height() <= screen.height()))
             return false;
         FUnseen = true;
         Ask();

@@ -1,4 +1,4 @@
-// Centring top-level windows on X11 for the frame the window manager draws, told or guessed.
+// Centring top-level windows on X11 for the frame the window manager draws, notified or guessed.
 #include "gui/x11/placement_p.h"
 
 #include "gui/x11/x11_p.h"
@@ -100,7 +100,7 @@ QMargins FrameFromTree(xcb_connection_t* connection, xcb_window_t client)
     return margins;
 }
 
-// The frame last told round a window of this program, in device pixels: a manager frames the
+// The frame last seen round a window of this program, in device pixels: a manager frames the
 // windows of one program alike, so it is the best guess for the next one. Only a plausible
 // frame is kept (PlausibleFrame).
 QMargins LastFrame;
@@ -147,8 +147,8 @@ void Centre(QWidget* window, const QRect& area, const QMargins& frame)
     window->setGeometry(QRect(client.toPoint(), Intended(window)));
 }
 
-// A window placed for a frame that the manager has yet to tell.
-struct TUntold {
+// A window placed for a frame the manager has yet to notify.
+struct TPendingFrame {
     QPointer<QWidget> Window;
     QRect Area;
     bool ReadsProperty;
@@ -165,26 +165,26 @@ public:
     {
     }
 
-    void Watch(xcb_window_t id, const TUntold& untold)
+    void Watch(xcb_window_t id, const TPendingFrame& pending)
     {
-        std::erase_if(FUntold, [](const auto& entry) { return !entry.second.Window; });
-        FUntold[id] = untold;
+        std::erase_if(FPending, [](const auto& entry) { return !entry.second.Window; });
+        FPending[id] = pending;
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
-        if (type != "xcb_generic_event_t" || FUntold.empty())
+        if (type != "xcb_generic_event_t" || FPending.empty())
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         switch (event->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (changed->atom == FExtents && changed->state == XCB_PROPERTY_NEW_VALUE)
-                Told(changed->window, false);
+                FrameNotified(changed->window, false);
             break;
         }
         case XCB_MAP_NOTIFY:
-            Told(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window, true);
+            FrameNotified(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window, true);
             break;
         default:
             break;
@@ -193,41 +193,41 @@ public:
     }
 
 private:
-    void Told(xcb_window_t id, bool mapped)
+    void FrameNotified(xcb_window_t id, bool mapped)
     {
-        const auto found = FUntold.find(id);
-        if (found == FUntold.end())
+        const auto found = FPending.find(id);
+        if (found == FPending.end())
             return;
         QMargins frame;
         if (found->second.ReadsProperty) {
             const std::vector<quint32> values = Property(FConnection, id, FExtents, XCB_ATOM_CARDINAL);
             // left, right, top, bottom, in the order EWMH gives them
-            const auto told = values.size() == 4
-                                  ? PlausibleFrame(values[0], values[2], values[1], values[3],
-                                                   ScreenOf(found->second))
-                                  : std::nullopt;
-            if (!told)
+            const auto notified = values.size() == 4
+                                      ? PlausibleFrame(values[0], values[2], values[1], values[3],
+                                                       ScreenOf(found->second))
+                                      : std::nullopt;
+            if (!notified)
                 return;
-            frame = *told;
+            frame = *notified;
         } else if (mapped) {
             const QMargins tree = FrameFromTree(FConnection, id);
-            const auto told = PlausibleFrame(tree.left(), tree.top(), tree.right(), tree.bottom(),
-                                             ScreenOf(found->second));
-            if (!told)
+            const auto notified = PlausibleFrame(tree.left(), tree.top(), tree.right(), tree.bottom(),
+                                                 ScreenOf(found->second));
+            if (!notified)
                 return;
-            frame = *told;
+            frame = *notified;
         } else {
             return;
         }
-        const TUntold untold = found->second;
-        FUntold.erase(found);
+        const TPendingFrame pending = found->second;
+        FPending.erase(found);
         LastFrame = frame;
-        if (!untold.Window)
+        if (!pending.Window)
             return;
         // Where the window stands is read, not assumed, as a manager may have put it elsewhere (i3
         // centres a new window on the screen itself). The move goes straight out: Qt may not yet
         // have heard where the manager put the window, and would take a move there for none.
-        const QPoint wanted = CentredClient(untold.Window, untold.Area, frame);
+        const QPoint wanted = CentredClient(pending.Window, pending.Area, frame);
         xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
             FConnection, xcb_translate_coordinates(FConnection, id, Root(FConnection), 0, 0), nullptr);
         const bool there = at && at->dst_x == wanted.x() && at->dst_y == wanted.y();
@@ -239,14 +239,14 @@ private:
         xcb_flush(FConnection);
     }
 
-    static QSize ScreenOf(const TUntold& untold)
+    static QSize ScreenOf(const TPendingFrame& pending)
     {
-        return untold.Window ? DeviceScreenSize(untold.Window) : QSize();
+        return pending.Window ? DeviceScreenSize(pending.Window) : QSize();
     }
 
     xcb_connection_t* FConnection;
     xcb_atom_t FExtents;
-    std::map<xcb_window_t, TUntold> FUntold;
+    std::map<xcb_window_t, TPendingFrame> FPending;
 };
 
 TFrameWatch* FrameWatch(xcb_connection_t* connection)
