@@ -1,4 +1,4 @@
-// Centring top-level windows on X11 for the frame the window manager draws, notified or guessed.
+// Centring top-level windows with their frame: on X11 the one last seen, and moving once a manager tells another.
 #include "gui/x11/placement_p.h"
 
 #include "gui/x11/x11_p.h"
