@@ -226,11 +226,6 @@ void TApplication::ShowException(const std::exception& error)
     RunMessageBox(Title, QMessageBox::Critical, message, mbOK, BoxOwner());
 }
 
-void TApplication::Call(const std::function<void()>& handler)
-{
-    CallHandler(handler);
-}
-
 QWidget* TApplication::BoxOwner() const
 {
     if (QWidget* active = QApplication::activeWindow())

@@ -179,7 +179,7 @@ void TLoader::CreateMenuItems(Parent* parent, const QJsonValue& value, const std
 
 TMenuItem* TLoader::CreateMenuItem(const QJsonObject& object)
 {
-    auto* item = MakeOwned<TMenuItem>(&FForm);
+    auto* item = new TMenuItem(&FForm);
     item->Name = Str(object.value("Name").toString());
     if (item->Name.empty())
         Fail("a menu item has no Name");
@@ -212,7 +212,7 @@ void TLoader::CreateComponents(const QJsonValue& value)
         const std::string cls = Str(object.value("Class").toString());
         if (cls != "TMainMenu")
             Fail("unknown component class '" + cls + "'");
-        auto* menu = MakeOwned<TMainMenu>(&FForm);
+        auto* menu = new TMainMenu(&FForm);
         menu->Name = Str(object.value("Name").toString());
         if (menu->Name.empty())
             Fail("a component has no Name");
