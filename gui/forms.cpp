@@ -47,26 +47,15 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
         FWindow->Client->TellPictureDrawn();
     });
     Canvas = FCanvas.get();
-    FWindow = std::make_unique<TFormWindow>(*this, AccessibleGrid, OnCellName, OnCellDescription);
+    FWindow = std::make_unique<TFormWindow>(*this);
     TClientWidget* client = FWindow->Client;
     client->Picture = [this]() -> const QImage& {
         FitPicture();
         Paint();
         return *FPicture;
     };
-    client->MouseDown = [this](TMouseButton button, TShiftState shift, const QPoint& pos) {
-        if (OnMouseDown)
-            CallHandler([&] { OnMouseDown(this, button, shift, pos.x(), pos.y()); });
-    };
-    FExitWatch = std::make_unique<TExitWatch>([this] {
-        if (OnExit)
-            CallHandler([this] { OnExit(this); });
-    });
+    FExitWatch = std::make_unique<TExitWatch>([this] { CallHandler(OnExit, this); });
     client->installEventFilter(FExitWatch.get());
-    client->KeyDown = [this](TKey key, TShiftState shift) {
-        if (OnKeyDown)
-            CallHandler([&] { OnKeyDown(this, key, shift); });
-    };
     QObject::connect(client, &TClientWidget::FocusedCellSet, FWindow.get(), [this] {
         // After the focus itself is told, which the accessible table does on the same signal.
         if (!FHeldNews.empty())
@@ -247,8 +236,7 @@ void TForm::Paint()
     FNeedsPaint = false;
     FPicture->fill(ColorToQColor(FColor));
     FPainting = true;
-    if (OnPaint)
-        CallHandler([this] { OnPaint(this); });
+    CallHandler(OnPaint, this);
     FPainting = false;
 }
 
@@ -304,8 +292,7 @@ int TForm::FocusedRow() const
 
 void TForm::Show()
 {
-    if (OnShow)
-        CallHandler([this] { OnShow(this); });
+    CallHandler(OnShow, this);
     Relayout();
     KeepFixedSize(FWindow.get());
     // The desktop and the screen are one work area here: what panels and taskbars leave free.

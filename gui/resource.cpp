@@ -49,10 +49,9 @@ private:
     void CreateMenuItems(Parent* parent, const QJsonValue& value, const std::string& where);
     TMenuItem* CreateMenuItem(const QJsonObject& object);
     // The published method value names, of the kind given, bound to the form.
-    template <class... Args>
-    std::function<void(TObject*, Args...)> Handler(const QJsonValue& value, const std::string& where,
-                                                   std::function<void(TComponent*, TObject*, Args...)> TMethod::*kind,
-                                                   const char* kindName) const;
+    template <class Event>
+    Event Handler(const QJsonValue& value, const std::string& where, std::function<Event(TComponent*)> TMethod::*kind,
+                  const char* kindName) const;
 
     TComponent& FForm;
     std::string FResource;
@@ -148,19 +147,18 @@ TFont TLoader::ReadFont(const QJsonValue& value) const
     return result;
 }
 
-template <class... Args>
-std::function<void(TObject*, Args...)> TLoader::Handler(const QJsonValue& value, const std::string& where,
-                                                        std::function<void(TComponent*, TObject*, Args...)> TMethod::*kind,
-                                                        const char* kindName) const
+template <class Event>
+Event TLoader::Handler(const QJsonValue& value, const std::string& where, std::function<Event(TComponent*)> TMethod::*kind,
+                       const char* kindName) const
 {
     const std::string name = Text(value, where);
     for (const TMethod& method : FMethods) {
         if (method.Name != name)
             continue;
-        const auto& call = method.*kind;
-        if (!call)
+        const auto& bind = method.*kind;
+        if (!bind)
             Fail(where + ": " + method.Name + " is not a " + kindName + " event handler");
-        return [form = &FForm, call](TObject* sender, Args... args) { call(form, sender, args...); };
+        return bind(&FForm);
     }
     Fail(where + " names " + name + ", which " + FClassName + " does not publish");
 }
