@@ -67,44 +67,9 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
     QObject::connect(FWindow->Bar, &TMenuBarWidget::LayoutChanged, FWindow.get(), [this] { Relayout(); });
     SetColor(FColor);
     SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
-    Apply(ReadFormResource(*this, className, methods));
+    ApplyFormResource(*this, className, methods);
     FWindow->setObjectName(QString::fromStdString(Name));
     Relayout();
-}
-
-void TForm::Apply(const TFormResource& resource)
-{
-    // In the order the reader meets them: a JSON object keeps its keys sorted.
-    if (resource.BorderIcons)
-        SetBorderIcons(*resource.BorderIcons);
-    if (resource.BorderStyle)
-        SetBorderStyle(*resource.BorderStyle);
-    if (resource.BorderWidth)
-        SetBorderWidth(*resource.BorderWidth);
-    if (resource.ClientHeight)
-        SetClientHeight(*resource.ClientHeight);
-    if (resource.ClientWidth)
-        SetClientWidth(*resource.ClientWidth);
-    if (resource.Color)
-        SetColor(*resource.Color);
-    if (resource.Font)
-        Font = *resource.Font;
-    if (resource.Left)
-        SetBounds(*resource.Left, Top());
-    if (resource.Menu)
-        SetMenu(resource.Menu);
-    if (resource.OnKeyDown)
-        OnKeyDown = resource.OnKeyDown;
-    if (resource.OnMouseDown)
-        OnMouseDown = resource.OnMouseDown;
-    if (resource.OnPaint)
-        OnPaint = resource.OnPaint;
-    if (resource.OnShow)
-        OnShow = resource.OnShow;
-    if (resource.Position)
-        SetPosition(*resource.Position);
-    if (resource.Top)
-        SetBounds(Left(), *resource.Top);
 }
 
 TForm::~TForm()

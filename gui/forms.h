@@ -13,7 +13,6 @@ class QImage;
 class QObject;
 class QWidget;
 
-struct TFormResource;
 class TFormWindow;
 
 class TForm : public TComponent {
@@ -92,7 +91,6 @@ public:
     QWidget* Handle() const;
 
 private:
-    void Apply(const TFormResource& resource);
     void Relayout();
     void FitPicture();
     void Paint();
