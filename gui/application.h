@@ -17,7 +17,7 @@ public:
     ~TApplication() override;
 
     // Starts the platform; adopts one that is already running (as under a test runner).
-    // Takes the icon, the version and the desktop id from the program's records.
+    // Takes the icon, the version, the desktop id and the interface font from the program's records.
     void Initialize();
     std::string Title;
 
