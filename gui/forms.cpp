@@ -18,19 +18,19 @@
 
 namespace {
 
-// Runs exit once the watched widget has lost the keyboard, a popup taking it included.
+// Calls the form's OnExit once the watched widget has lost the keyboard, a popup taking it included.
 class TExitWatch : public QObject {
 public:
-    explicit TExitWatch(std::function<void()> exit) : FExit(std::move(exit)) {}
+    explicit TExitWatch(TForm& form) : FForm(form) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::FocusOut)
-            FExit();
+            CallHandler(FForm.OnExit, &FForm);
         return false;
     }
 
 private:
-    std::function<void()> FExit;
+    TForm& FForm;
 };
 
 }  // namespace
@@ -49,12 +49,7 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
     Canvas = FCanvas.get();
     FWindow = std::make_unique<TFormWindow>(*this);
     TClientWidget* client = FWindow->Client;
-    client->Picture = [this]() -> const QImage& {
-        FitPicture();
-        Paint();
-        return *FPicture;
-    };
-    FExitWatch = std::make_unique<TExitWatch>([this] { CallHandler(OnExit, this); });
+    FExitWatch = std::make_unique<TExitWatch>(*this);
     client->installEventFilter(FExitWatch.get());
     QObject::connect(client, &TClientWidget::FocusedCellSet, FWindow.get(), [this] {
         // After the focus itself is told, which the accessible table does on the same signal.
@@ -176,6 +171,13 @@ void TForm::Relayout()
     FWindow->setFixedSize(width, barHeight + FClientHeight + 2 * FBorderWidth);
 
     FitPicture();
+}
+
+const QImage& TForm::PaintedPicture()
+{
+    FitPicture();
+    Paint();
+    return *FPicture;
 }
 
 void TForm::FitPicture()

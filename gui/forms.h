@@ -94,6 +94,9 @@ public:
     QWidget* Handle() const;
 
 private:
+    // The client area's paint asks the form for its picture, brought up to date.
+    friend class TClientWidget;
+    const QImage& PaintedPicture();
     void Relayout();
     void FitPicture();
     void Paint();

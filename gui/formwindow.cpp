@@ -35,7 +35,7 @@ TClientWidget::TClientWidget(QWidget* parent, TForm& form) : QWidget(parent), FF
 
 void TClientWidget::paintEvent(QPaintEvent*)
 {
-    const QImage& picture = Picture();
+    const QImage& picture = FForm.PaintedPicture();
     QPainter(this).drawImage(0, 0, picture);
 }
 

@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <string>
 
 class QImage;
@@ -19,9 +18,6 @@ public:
     // The area of form, whose handlers its events call and whose grid assistive technology reads,
     // as they are at the time.
     TClientWidget(QWidget* parent, TForm& form);
-
-    // The picture to show, brought up to date for the paint that asks.
-    std::function<const QImage&()> Picture;
 
     // A left press at pos, handled as one from the mouse.
     void Press(const QPoint& pos);
