@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
+#include <QStringList>
 #include <QThread>
 #include <QWindow>
 
@@ -95,24 +96,31 @@ void DisplayException(const std::exception& error)
     Application->ShowException(error);
 }
 
-// The interface's face, named: Qt's default is fontconfig's "sans-serif", which where no sans
-// face is set up for it is simply the first font found, a monospace one on a machine with only
-// Liberation 2. Liberation Sans keeps Arial's widths, and so the bar's measured layout.
+// The interface's face, named by the program's record UIFONT: its first line is the face, its
+// second the packages that hold it, written as a Depends field, which apt can install by.
+// Qt's default is fontconfig's "sans-serif", which where no sans face is set up for it is simply
+// the first font found, a monospace one on a machine with the program's font alone.
 void UseInterfaceFont()
 {
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Liberation Sans")});
-    QApplication::setFont(font);
+    QStringList record;
+    QFile file(QStringLiteral(":/UIFONT"));
+    if (file.open(QIODevice::ReadOnly))
+        record = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QString face = record.value(0).trimmed();
+    const QString packages = record.value(1).trimmed();
+    if (!face.isEmpty()) {
+        QFont font = QApplication::font();
+        font.setFamilies({face});
+        QApplication::setFont(font);
+    }
     // With no font at all Qt draws every letter as an empty box, and says nothing of why. The
-    // answer is fontconfig's: a platform may keep no font database of its own (minimal). The
-    // package holding Liberation 2 differs between releases; apt picks it from the package's own
-    // font dependency, as scripts/packages/base.txt writes it.
+    // answer is fontconfig's: a platform may keep no font database of its own (minimal).
     const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
     if (!fonts || fonts->nfont == 0) {
-        std::fprintf(stderr,
-            "%s: no fonts found, so the text shows as empty boxes"
-            " (install them: apt-get satisfy 'fonts-liberation (>= 1:2) | fonts-liberation2')\n",
-            program_invocation_short_name);
+        const QString install =
+            packages.isEmpty() ? QString() : QStringLiteral(" (install them: apt-get satisfy '%1')").arg(packages);
+        std::fprintf(stderr, "%s: no fonts found, so the text shows as empty boxes%s\n", program_invocation_short_name,
+                     qPrintable(install));
         std::fflush(stderr);
     }
 }
@@ -224,11 +232,6 @@ void TApplication::ShowException(const std::exception& error)
         return;
     }
     RunMessageBox(Title, QMessageBox::Critical, message, mbOK, BoxOwner());
-}
-
-void TApplication::Call(const std::function<void()>& handler)
-{
-    CallHandler(handler);
 }
 
 QWidget* TApplication::BoxOwner() const

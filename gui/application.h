@@ -4,7 +4,6 @@
 #include "gui/classes.h"
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +17,7 @@ public:
     ~TApplication() override;
 
     // Starts the platform; adopts one that is already running (as under a test runner).
-    // Takes the icon, the version and the desktop id from the program's records.
+    // Takes the icon, the version, the desktop id and the interface font from the program's records.
     void Initialize();
     std::string Title;
 
@@ -27,11 +26,10 @@ public:
     template <class T>
     void CreateForm(T*& reference)
     {
-        reference = MakeOwned<T>(this);
+        reference = new T(this);
         if (!FMainForm)
             SetMainForm(reference);
     }
-    TForm* MainForm() const { return FMainForm; }
 
     // Shows the main form and runs the message loop until it closes or Terminate is called;
     // then frees the forms and, except on Wayland, the platform.
@@ -41,9 +39,6 @@ public:
 
     // The standard display of an exception: a modal error box with its message.
     void ShowException(const std::exception& error);
-
-    // Calls a handler; what it throws is shown and the loop goes on.
-    void Call(const std::function<void()>& handler);
 
     // The window the application's boxes belong to: the active one, else the main form's
     // while it shows; none before any window shows.

@@ -1,18 +1,25 @@
 // Component ownership and lookup by name.
 #include "gui/classes.h"
 
-TComponent::TComponent(TComponent*) {}
-
-void TComponent::Adopt(std::unique_ptr<TComponent> child)
+TComponent::TComponent(TComponent* Owner) : FOwner(Owner)
 {
-    FOwned.push_back(std::move(child));
+    if (FOwner)
+        FOwner->FOwned.push_back(this);
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    // Also where a derived constructor threw: the owner must not free it again.
+    if (FOwner)
+        std::erase(FOwner->FOwned, this);
 }
 
 TComponent* TComponent::FindComponent(const std::string& name) const
 {
-    for (const auto& child : FOwned) {
+    for (TComponent* child : FOwned) {
         if (child->Name == name)
-            return child.get();
+            return child;
         if (TComponent* found = child->FindComponent(name))
             return found;
     }
@@ -21,6 +28,7 @@ TComponent* TComponent::FindComponent(const std::string& name) const
 
 void TComponent::DestroyComponents()
 {
+    // Each leaves the list as it goes.
     while (!FOwned.empty())
-        FOwned.pop_back();
+        delete FOwned.back();
 }

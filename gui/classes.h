@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,11 +18,12 @@ public:
     virtual ~TObject() = default;
 };
 
-// A named part of a form; it owns the components created under it.
+// A named part of a form. A component given an Owner is made with new and belongs to it: the
+// owner frees it, newest first, and one freed before its owner leaves the owner's list.
 class TComponent : public TObject {
 public:
-    // Owner frees the component; MakeOwned hands it over.
     explicit TComponent(TComponent* Owner);
+    ~TComponent() override;
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
 
@@ -35,21 +35,9 @@ protected:
     void DestroyComponents();
 
 private:
-    std::vector<std::unique_ptr<TComponent>> FOwned;
-    void Adopt(std::unique_ptr<TComponent> child);
-    template <class T, class... Args>
-    friend T* MakeOwned(TComponent* Owner, Args&&... args);
+    TComponent* FOwner;
+    std::vector<TComponent*> FOwned;
 };
-
-// Creates a component that its owner frees.
-template <class T, class... Args>
-T* MakeOwned(TComponent* Owner, Args&&... args)
-{
-    auto child = std::make_unique<T>(Owner, std::forward<Args>(args)...);
-    T* raw = child.get();
-    Owner->Adopt(std::move(child));
-    return raw;
-}
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 

@@ -19,19 +19,19 @@
 
 namespace {
 
-// Runs exit once the watched widget has lost the keyboard, a popup taking it included.
+// Calls the form's OnExit once the watched widget has lost the keyboard, a popup taking it included.
 class TExitWatch : public QObject {
 public:
-    explicit TExitWatch(std::function<void()> exit) : FExit(std::move(exit)) {}
+    explicit TExitWatch(TForm& form) : FForm(form) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::FocusOut)
-            FExit();
+            CallHandler(FForm.OnExit, &FForm);
         return false;
     }
 
 private:
-    std::function<void()> FExit;
+    TForm& FForm;
 };
 
 }  // namespace
@@ -48,26 +48,10 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
         FWindow->Client->NotifyPictureDrawn();
     });
     Canvas = FCanvas.get();
-    FWindow = std::make_unique<TFormWindow>(*this, AccessibleGrid, OnCellName, OnCellDescription);
+    FWindow = std::make_unique<TFormWindow>(*this);
     TClientWidget* client = FWindow->Client;
-    client->Picture = [this]() -> const QImage& {
-        FitPicture();
-        Paint();
-        return *FPicture;
-    };
-    client->MouseDown = [this](TMouseButton button, TShiftState shift, const QPoint& pos) {
-        if (OnMouseDown)
-            CallHandler([&] { OnMouseDown(this, button, shift, pos.x(), pos.y()); });
-    };
-    FExitWatch = std::make_unique<TExitWatch>([this] {
-        if (OnExit)
-            CallHandler([this] { OnExit(this); });
-    });
+    FExitWatch = std::make_unique<TExitWatch>(*this);
     client->installEventFilter(FExitWatch.get());
-    client->KeyDown = [this](TKey key, TShiftState shift) {
-        if (OnKeyDown)
-            CallHandler([&] { OnKeyDown(this, key, shift); });
-    };
     QObject::connect(client, &TClientWidget::FocusedCellSet, FWindow.get(), [this] {
         // After the focus itself is told, which the accessible table does on the same signal.
         if (!FPendingAnnouncement.empty())
@@ -79,44 +63,9 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
     QObject::connect(FWindow->Bar, &TMenuBarWidget::LayoutChanged, FWindow.get(), [this] { Relayout(); });
     SetColor(FColor);
     SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
-    Apply(ReadFormResource(*this, className, methods));
+    ApplyFormResource(*this, className, methods);
     FWindow->setObjectName(QString::fromStdString(Name));
     Relayout();
-}
-
-void TForm::Apply(const TFormResource& resource)
-{
-    // In the order the reader meets them: a JSON object keeps its keys sorted.
-    if (resource.BorderIcons)
-        SetBorderIcons(*resource.BorderIcons);
-    if (resource.BorderStyle)
-        SetBorderStyle(*resource.BorderStyle);
-    if (resource.BorderWidth)
-        SetBorderWidth(*resource.BorderWidth);
-    if (resource.ClientHeight)
-        SetClientHeight(*resource.ClientHeight);
-    if (resource.ClientWidth)
-        SetClientWidth(*resource.ClientWidth);
-    if (resource.Color)
-        SetColor(*resource.Color);
-    if (resource.Font)
-        Font = *resource.Font;
-    if (resource.Left)
-        SetBounds(*resource.Left, Top());
-    if (resource.Menu)
-        SetMenu(resource.Menu);
-    if (resource.OnKeyDown)
-        OnKeyDown = resource.OnKeyDown;
-    if (resource.OnMouseDown)
-        OnMouseDown = resource.OnMouseDown;
-    if (resource.OnPaint)
-        OnPaint = resource.OnPaint;
-    if (resource.OnShow)
-        OnShow = resource.OnShow;
-    if (resource.Position)
-        SetPosition(*resource.Position);
-    if (resource.Top)
-        SetBounds(Left(), *resource.Top);
 }
 
 TForm::~TForm()
@@ -225,6 +174,13 @@ void TForm::Relayout()
     FitPicture();
 }
 
+const QImage& TForm::PaintedPicture()
+{
+    FitPicture();
+    Paint();
+    return *FPicture;
+}
+
 void TForm::FitPicture()
 {
     // Device pixels of the screen, so that a scaled desktop still gets sharp tiles.
@@ -248,8 +204,7 @@ void TForm::Paint()
     FNeedsPaint = false;
     FPicture->fill(ColorToQColor(FColor));
     FPainting = true;
-    if (OnPaint)
-        CallHandler([this] { OnPaint(this); });
+    CallHandler(OnPaint, this);
     FPainting = false;
 }
 
@@ -305,8 +260,7 @@ int TForm::FocusedRow() const
 
 void TForm::Show()
 {
-    if (OnShow)
-        CallHandler([this] { OnShow(this); });
+    CallHandler(OnShow, this);
     Relayout();
     // The desktop and the screen are one work area here: what panels and taskbars leave free.
     std::optional<QRect> area;

@@ -13,7 +13,6 @@ class QImage;
 class QObject;
 class QWidget;
 
-struct TFormResource;
 class TFormWindow;
 
 class TForm : public TComponent {
@@ -33,12 +32,15 @@ public:
     void SetColor(TColor color);
     int BorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int width);
+    // Every style gives the same fixed-size normal window.
     void SetBorderStyle(TFormBorderStyle style);
     void SetBorderIcons(TBorderIcons icons);
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition position) { FPosition = position; }
     int Left() const;
     int Top() const;
+    // Moves the window only where the platform lets a program place its windows; a Position
+    // that centres it places it again as it shows. Sizes are set by ClientWidth and ClientHeight.
     void SetBounds(int left, int top);
     TMainMenu* Menu() const { return FMenu; }
     void SetMenu(TMainMenu* menu);
@@ -92,7 +94,9 @@ public:
     QWidget* Handle() const;
 
 private:
-    void Apply(const TFormResource& resource);
+    // The client area's paint asks the form for its picture, brought up to date.
+    friend class TClientWidget;
+    const QImage& PaintedPicture();
     void Relayout();
     void FitPicture();
     void Paint();

@@ -7,37 +7,43 @@
 #include <string>
 #include <vector>
 
-// The handlers a form class publishes to its stored resource, by name; each is called with
-// the form it belongs to.
+// The handlers a form class publishes to its stored resource, by name. Each kind the method is
+// of binds it to a form, once, as the resource is applied: the handler it gives calls the
+// method on that form. The kinds it is not of are empty.
 class TMethod {
 public:
     template <class F>
     TMethod(const char* name, void (F::*method)(TObject*))
-        : Name(name), Notify([method](TComponent* form, TObject* sender) { (static_cast<F*>(form)->*method)(sender); })
+        : Name(name), Notify([method](TComponent* form) -> TNotifyEvent {
+              return [form, method](TObject* sender) { (static_cast<F*>(form)->*method)(sender); };
+          })
     {
     }
     template <class F>
     TMethod(const char* name, void (F::*method)(TObject*, TMouseButton, TShiftState, int, int))
-        : Name(name),
-          Mouse([method](TComponent* form, TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-              (static_cast<F*>(form)->*method)(sender, button, shift, x, y);
+        : Name(name), Mouse([method](TComponent* form) -> TMouseEvent {
+              return [form, method](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+                  (static_cast<F*>(form)->*method)(sender, button, shift, x, y);
+              };
           })
     {
     }
-
     template <class F>
     TMethod(const char* name, void (F::*method)(TObject*, TKey, TShiftState))
-        : Name(name),
-          Key([method](TComponent* form, TObject* sender, TKey key, TShiftState shift) {
-              (static_cast<F*>(form)->*method)(sender, key, shift);
+        : Name(name), Key([method](TComponent* form) -> TKeyEvent {
+              return [form, method](TObject* sender, TKey key, TShiftState shift) {
+                  (static_cast<F*>(form)->*method)(sender, key, shift);
+              };
           })
     {
     }
 
     std::string Name;
-    std::function<void(TComponent*, TObject*)> Notify;
-    std::function<void(TComponent*, TObject*, TMouseButton, TShiftState, int, int)> Mouse;
-    std::function<void(TComponent*, TObject*, TKey, TShiftState)> Key;
+    // The resource is applied before the form's own class is constructed, so the handler casts
+    // the form to it at each call, not as it is bound.
+    std::function<TNotifyEvent(TComponent* form)> Notify;
+    std::function<TMouseEvent(TComponent* form)> Mouse;
+    std::function<TKeyEvent(TComponent* form)> Key;
 };
 using TMethodTable = std::vector<TMethod>;
 

@@ -1,6 +1,7 @@
 // The window of a form and its client area, over Qt widgets.
 #include "gui/formwindow_p.h"
 
+#include "gui/handlers_p.h"
 #include "gui/menubar_p.h"
 
 #include <QImage>
@@ -8,9 +9,24 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TClientWidget::TClientWidget(QWidget* parent, TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName,
-                             const TCellNameEvent& cellDescription)
-    : QWidget(parent), FSender(sender), FGrid(grid), FCellName(cellName), FCellDescription(cellDescription)
+namespace {
+
+// The library's shift state: the keys held, and for a mouse event the buttons held.
+TShiftState ShiftState(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    TShiftState shift = 0;
+    if (keys & Qt::ShiftModifier) shift |= ssShift;
+    if (keys & Qt::AltModifier) shift |= ssAlt;
+    if (keys & Qt::ControlModifier) shift |= ssCtrl;
+    if (buttons & Qt::LeftButton) shift |= ssLeft;
+    if (buttons & Qt::RightButton) shift |= ssRight;
+    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+    return shift;
+}
+
+}  // namespace
+
+TClientWidget::TClientWidget(QWidget* parent, TForm& form) : QWidget(parent), FForm(form)
 {
     setObjectName(QStringLiteral("ClientArea"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -19,7 +35,7 @@ TClientWidget::TClientWidget(QWidget* parent, TObject& sender, const TCellGrid& 
 
 void TClientWidget::paintEvent(QPaintEvent*)
 {
-    const QImage& picture = Picture();
+    const QImage& picture = FForm.PaintedPicture();
     QPainter(this).drawImage(0, 0, picture);
 }
 
@@ -46,16 +62,8 @@ void TClientWidget::Deliver(QMouseEvent* event)
     case Qt::MiddleButton: button = mbMiddle; break;
     default: return;
     }
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers keys = event->modifiers();
-    const Qt::MouseButtons buttons = event->buttons();
-    if (keys & Qt::ShiftModifier) shift |= ssShift;
-    if (keys & Qt::AltModifier) shift |= ssAlt;
-    if (keys & Qt::ControlModifier) shift |= ssCtrl;
-    if (buttons & Qt::LeftButton) shift |= ssLeft;
-    if (buttons & Qt::RightButton) shift |= ssRight;
-    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-    MouseDown(button, shift, event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    CallHandler(FForm.OnMouseDown, &FForm, button, ShiftState(event->modifiers(), event->buttons()), pos.x(), pos.y());
 }
 
 namespace {
@@ -94,21 +102,15 @@ TKey KeyCode(int key)
 
 void TClientWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (const TKey key = KeyCode(event->key())) {
-        TShiftState shift = 0;
-        const Qt::KeyboardModifiers keys = event->modifiers();
-        if (keys & Qt::ShiftModifier) shift |= ssShift;
-        if (keys & Qt::AltModifier) shift |= ssAlt;
-        if (keys & Qt::ControlModifier) shift |= ssCtrl;
-        KeyDown(key, shift);
-    }
+    if (const TKey key = KeyCode(event->key()))
+        CallHandler(FForm.OnKeyDown, &FForm, key, ShiftState(event->modifiers()));
     // The window sees the key as well, for keys of its own.
     event->ignore();
 }
 
 void TClientWidget::focusInEvent(QFocusEvent*)
 {
-    // Told once Qt has told of the area itself taking the focus, and only if it has it still.
+    // Notified once Qt has notified the area itself taking the focus, and only if it has it still.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -142,7 +144,7 @@ void TClientWidget::NotifyFocusedCell()
 
 void TClientWidget::Press(const QPoint& pos)
 {
-    MouseDown(mbLeft, ssLeft, pos);
+    CallHandler(FForm.OnMouseDown, &FForm, mbLeft, ssLeft, pos.x(), pos.y());
 }
 
 void TClientWidget::NotifyPictureRenewed()
@@ -159,7 +161,7 @@ void TClientWidget::NotifyPictureDrawn()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            // Told already if the focused cell was set meanwhile.
+            // Notified already if the focused cell was set meanwhile.
             if (!FDrawnPending)
                 return;
             FDrawnPending = false;
@@ -168,11 +170,8 @@ void TClientWidget::NotifyPictureDrawn()
         Qt::QueuedConnection);
 }
 
-TFormWindow::TFormWindow(TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName,
-                         const TCellNameEvent& cellDescription)
-    : QWidget(nullptr),
-      Bar(new TMenuBarWidget(this)),
-      Client(new TClientWidget(this, sender, grid, cellName, cellDescription))
+TFormWindow::TFormWindow(TForm& form)
+    : QWidget(nullptr), Bar(new TMenuBarWidget(this)), Client(new TClientWidget(this, form))
 {
     setAutoFillBackground(true);
     Bar->setObjectName(QStringLiteral("MenuBar"));

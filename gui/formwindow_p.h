@@ -1,12 +1,10 @@
 // The Qt widgets behind a form: its window and its client area.
 #pragma once
 
-#include "gui/classes.h"
-#include "gui/formtypes.h"
+#include "gui/forms.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <string>
 
 class QImage;
@@ -17,26 +15,19 @@ class TMenuBarWidget;
 class TClientWidget : public QWidget {
     Q_OBJECT
 public:
-    // sender, grid, cellName and cellDescription are the form's, read as assistive technology asks.
-    TClientWidget(QWidget* parent, TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName,
-                  const TCellNameEvent& cellDescription);
-
-    // The picture to show, brought up to date for the paint that asks.
-    std::function<const QImage&()> Picture;
-    // A press of a mouse button, at a point of the client area.
-    std::function<void(TMouseButton, TShiftState, const QPoint&)> MouseDown;
-    // A key pressed while the area has the keyboard.
-    std::function<void(TKey, TShiftState)> KeyDown;
+    // The area of form, whose handlers its events call and whose grid assistive technology reads,
+    // as they are at the time.
+    TClientWidget(QWidget* parent, TForm& form);
 
     // A left press at pos, handled as one from the mouse.
     void Press(const QPoint& pos);
 
-    const TCellGrid& Grid() const { return FGrid; }
-    bool HasCellNames() const { return static_cast<bool>(FCellName); }
+    const TCellGrid& Grid() const { return FForm.AccessibleGrid; }
+    bool HasCellNames() const { return static_cast<bool>(FForm.OnCellName); }
     // The name of the cell; what the form's handler throws reaches the caller.
-    std::string CellName(int col, int row) const { return FCellName(&FSender, col, row); }
-    bool HasCellDescriptions() const { return static_cast<bool>(FCellDescription); }
-    std::string CellDescription(int col, int row) const { return FCellDescription(&FSender, col, row); }
+    std::string CellName(int col, int row) const { return FForm.OnCellName(&FForm, col, row); }
+    bool HasCellDescriptions() const { return static_cast<bool>(FForm.OnCellDescription); }
+    std::string CellDescription(int col, int row) const { return FForm.OnCellDescription(&FForm, col, row); }
 
     // The cell that holds the keyboard focus while the area has it; set, it is told again.
     void SetFocusedCell(int col, int row);
@@ -65,10 +56,7 @@ protected:
 private:
     void Deliver(QMouseEvent* event);
     void NotifyFocusedCell();
-    TObject& FSender;
-    const TCellGrid& FGrid;
-    const TCellNameEvent& FCellName;
-    const TCellNameEvent& FCellDescription;
+    TForm& FForm;
     int FFocusedCol = 0;
     int FFocusedRow = 0;
     quint64 FLastPress = 0;
@@ -78,8 +66,7 @@ private:
 class TFormWindow : public QWidget {
     Q_OBJECT
 public:
-    TFormWindow(TObject& sender, const TCellGrid& grid, const TCellNameEvent& cellName,
-                const TCellNameEvent& cellDescription);
+    explicit TFormWindow(TForm& form);
 
     TMenuBarWidget* Bar;
     TClientWidget* Client;

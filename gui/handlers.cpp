@@ -1,4 +1,4 @@
-// The guarded call of handlers and the display it reports to.
+// The display that the guarded call of handlers reports to.
 #include "gui/handlers_p.h"
 
 #include "gui/classes.h"
@@ -24,12 +24,12 @@ void SetExceptionDisplay(TExceptionDisplay display)
     Display = display;
 }
 
-void CallHandler(const std::function<void()>& handler)
+void ShowHandlerError(std::exception_ptr error)
 {
     try {
-        handler();
-    } catch (const std::exception& error) {
-        Show(error);
+        std::rethrow_exception(error);
+    } catch (const std::exception& shown) {
+        Show(shown);
     } catch (...) {
         Show(Exception("unknown exception"));
     }

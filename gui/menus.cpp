@@ -24,10 +24,7 @@ QWidget* Opener(const QAction* action)
 
 TMenuItem::TMenuItem(TComponent* Owner) : TComponent(Owner), FAction(std::make_unique<QAction>())
 {
-    QObject::connect(FAction.get(), &QAction::triggered, [this] {
-        if (OnClick)
-            CallHandler([this] { OnClick(this); });
-    });
+    QObject::connect(FAction.get(), &QAction::triggered, [this] { CallHandler(OnClick, this); });
 }
 
 TMenuItem::~TMenuItem() = default;

@@ -1,6 +1,7 @@
 // Form resources: JSON data compiled into the program, checked as it is applied.
 #include "gui/resource_p.h"
 
+#include "gui/forms.h"
 #include "gui/menus.h"
 
 #include <QAction>
@@ -11,7 +12,9 @@
 #include <QScreen>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -19,21 +22,14 @@ namespace {
 
 class TLoader {
 public:
-    TLoader(TComponent& form, std::string resource, std::string className, const TMethodTable& methods)
+    TLoader(TForm& form, std::string resource, std::string className, const TMethodTable& methods)
         : FForm(form), FResource(std::move(resource)), FClassName(std::move(className)), FMethods(methods)
     {
     }
 
-    TFormResource Load();
+    void Load();
 
-private:
-    [[noreturn]] void Fail(const std::string& what) const
-    {
-        throw Exception("form resource " + FResource + ": " + what);
-    }
-
-    static std::string Str(const QString& s) { return s.toStdString(); }
-
+    // The readers of the values; where names the value in what they throw.
     int Int(const QJsonValue& value, const std::string& where) const;
     std::string Text(const QJsonValue& value, const std::string& where) const;
     TColor Color(const QJsonValue& value, const std::string& where) const;
@@ -44,17 +40,26 @@ private:
            std::initializer_list<std::pair<const char*, E>> names) const;
 
     TFont ReadFont(const QJsonValue& value) const;
+    // The published method value names, of the kind given, bound to the form.
+    template <class Event>
+    Event Handler(const QJsonValue& value, const std::string& where, std::function<Event(TComponent*)> TMethod::*kind,
+                  const char* kindName) const;
+    TMainMenu* Menu(const QJsonValue& value, const std::string& where) const;
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const
+    {
+        throw Exception("form resource " + FResource + ": " + what);
+    }
+
+    static std::string Str(const QString& s) { return s.toStdString(); }
+
     void CreateComponents(const QJsonValue& value);
     template <class Parent>
     void CreateMenuItems(Parent* parent, const QJsonValue& value, const std::string& where);
     TMenuItem* CreateMenuItem(const QJsonObject& object);
-    // The published method value names, of the kind given, bound to the form.
-    template <class... Args>
-    std::function<void(TObject*, Args...)> Handler(const QJsonValue& value, const std::string& where,
-                                                   std::function<void(TComponent*, TObject*, Args...)> TMethod::*kind,
-                                                   const char* kindName) const;
 
-    TComponent& FForm;
+    TForm& FForm;
     std::string FResource;
     std::string FClassName;
     const TMethodTable& FMethods;
@@ -148,21 +153,29 @@ TFont TLoader::ReadFont(const QJsonValue& value) const
     return result;
 }
 
-template <class... Args>
-std::function<void(TObject*, Args...)> TLoader::Handler(const QJsonValue& value, const std::string& where,
-                                                        std::function<void(TComponent*, TObject*, Args...)> TMethod::*kind,
-                                                        const char* kindName) const
+template <class Event>
+Event TLoader::Handler(const QJsonValue& value, const std::string& where, std::function<Event(TComponent*)> TMethod::*kind,
+                       const char* kindName) const
 {
     const std::string name = Text(value, where);
     for (const TMethod& method : FMethods) {
         if (method.Name != name)
             continue;
-        const auto& call = method.*kind;
-        if (!call)
+        const auto& bind = method.*kind;
+        if (!bind)
             Fail(where + ": " + method.Name + " is not a " + kindName + " event handler");
-        return [form = &FForm, call](TObject* sender, Args... args) { call(form, sender, args...); };
+        return bind(&FForm);
     }
     Fail(where + " names " + name + ", which " + FClassName + " does not publish");
+}
+
+TMainMenu* TLoader::Menu(const QJsonValue& value, const std::string& where) const
+{
+    const std::string name = Text(value, where);
+    auto* menu = dynamic_cast<TMainMenu*>(FForm.FindComponent(name));
+    if (!menu)
+        Fail(where + " names " + name + ", which is not a main menu of this form");
+    return menu;
 }
 
 template <class Parent>
@@ -179,7 +192,7 @@ void TLoader::CreateMenuItems(Parent* parent, const QJsonValue& value, const std
 
 TMenuItem* TLoader::CreateMenuItem(const QJsonObject& object)
 {
-    auto* item = MakeOwned<TMenuItem>(&FForm);
+    auto* item = new TMenuItem(&FForm);
     item->Name = Str(object.value("Name").toString());
     if (item->Name.empty())
         Fail("a menu item has no Name");
@@ -189,8 +202,9 @@ TMenuItem* TLoader::CreateMenuItem(const QJsonObject& object)
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::string key = Str(it.key());
         const std::string where = item->Name + "." + key;
-        if (key == "Name") {
-        } else if (key == "Caption") {
+        if (key == "Name")
+            continue;
+        if (key == "Caption") {
             item->SetCaption(Text(*it, where));
         } else if (key == "OnClick") {
             item->OnClick = Handler(*it, where, &TMethod::Notify, "notify");
@@ -212,7 +226,7 @@ void TLoader::CreateComponents(const QJsonValue& value)
         const std::string cls = Str(object.value("Class").toString());
         if (cls != "TMainMenu")
             Fail("unknown component class '" + cls + "'");
-        auto* menu = MakeOwned<TMainMenu>(&FForm);
+        auto* menu = new TMainMenu(&FForm);
         menu->Name = Str(object.value("Name").toString());
         if (menu->Name.empty())
             Fail("a component has no Name");
@@ -227,7 +241,75 @@ void TLoader::CreateComponents(const QJsonValue& value)
     }
 }
 
-TFormResource TLoader::Load()
+// One of the form's properties as the resource gives it: its value, read by the loader's readers.
+struct TValue {
+    const TLoader& Loader;
+    QJsonValue Json;
+    std::string Where;
+
+    int Int() const { return Loader.Int(Json, Where); }
+    TColor Color() const { return Loader.Color(Json, Where); }
+    TFont Font() const { return Loader.ReadFont(Json); }
+    TMainMenu* Menu() const { return Loader.Menu(Json, Where); }
+    TNotifyEvent Notify() const { return Loader.Handler(Json, Where, &TMethod::Notify, "notify"); }
+    TMouseEvent Mouse() const { return Loader.Handler(Json, Where, &TMethod::Mouse, "mouse"); }
+    TKeyEvent Key() const { return Loader.Handler(Json, Where, &TMethod::Key, "key"); }
+    TPosition Position() const
+    {
+        return Loader.Enum<TPosition>(
+            Json, Where, {{"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}, {"poScreenCenter", poScreenCenter}});
+    }
+    TFormBorderStyle BorderStyle() const
+    {
+        return Loader.Enum<TFormBorderStyle>(Json, Where,
+                                             {{"bsNone", bsNone},
+                                              {"bsSingle", bsSingle},
+                                              {"bsSizeable", bsSizeable},
+                                              {"bsDialog", bsDialog},
+                                              {"bsToolWindow", bsToolWindow},
+                                              {"bsSizeToolWin", bsSizeToolWin}});
+    }
+    TBorderIcons BorderIcons() const
+    {
+        return Loader.Flags(Json, Where, {{"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}});
+    }
+};
+
+// A property of the form: its key in the resource, the reader of its value and what applies it.
+struct TFormProperty {
+    const char* Key;
+    std::function<void(const TValue& value, TForm& form)> Apply;
+};
+
+template <class T, class Applier>
+TFormProperty Property(const char* key, T (TValue::*read)() const, Applier apply)
+{
+    return {key, [read, apply](const TValue& value, TForm& form) { std::invoke(apply, form, (value.*read)()); }};
+}
+
+// The form's properties, applied in this order whatever the resource's.
+const TFormProperty FormProperties[] = {
+    Property("BorderIcons", &TValue::BorderIcons, &TForm::SetBorderIcons),
+    Property("BorderStyle", &TValue::BorderStyle, &TForm::SetBorderStyle),
+    Property("BorderWidth", &TValue::Int, &TForm::SetBorderWidth),
+    Property("ClientHeight", &TValue::Int, &TForm::SetClientHeight),
+    Property("ClientWidth", &TValue::Int, &TForm::SetClientWidth),
+    Property("Color", &TValue::Color, &TForm::SetColor),
+    Property("Font", &TValue::Font, [](TForm& form, TFont font) { form.Font = std::move(font); }),
+    // Left and Top move the window only where the program may place windows, and a Position that
+    // centres it moves it again as it shows.
+    Property("Left", &TValue::Int, [](TForm& form, int left) { form.SetBounds(left, form.Top()); }),
+    Property("Menu", &TValue::Menu, &TForm::SetMenu),
+    Property("OnKeyDown", &TValue::Key, [](TForm& form, TKeyEvent handler) { form.OnKeyDown = std::move(handler); }),
+    Property("OnMouseDown", &TValue::Mouse,
+             [](TForm& form, TMouseEvent handler) { form.OnMouseDown = std::move(handler); }),
+    Property("OnPaint", &TValue::Notify, [](TForm& form, TNotifyEvent handler) { form.OnPaint = std::move(handler); }),
+    Property("OnShow", &TValue::Notify, [](TForm& form, TNotifyEvent handler) { form.OnShow = std::move(handler); }),
+    Property("Position", &TValue::Position, &TForm::SetPosition),
+    Property("Top", &TValue::Int, [](TForm& form, int top) { form.SetBounds(form.Left(), top); }),
+};
+
+void TLoader::Load()
 {
     QFile file(QString::fromStdString(":/forms/" + FResource + ".json"));
     if (!file.open(QIODevice::ReadOnly))
@@ -239,7 +321,6 @@ TFormResource TLoader::Load()
     if (!document.isObject())
         Fail("is not an object");
     const QJsonObject root = document.object();
-    TFormResource resource;
 
     if (Str(root.value("Class").toString()) != FClassName)
         Fail("describes class '" + Str(root.value("Class").toString()) + "', not " + FClassName);
@@ -247,59 +328,16 @@ TFormResource TLoader::Load()
     // Components first, so that the form's properties can refer to them.
     if (root.contains("Components"))
         CreateComponents(root.value("Components"));
-
     for (auto it = root.begin(); it != root.end(); ++it) {
         const std::string key = Str(it.key());
-        const QJsonValue& value = *it;
-        if (key == "Class" || key == "Name" || key == "Components") {
-        } else if (key == "Left") {
-            resource.Left = Int(value, key);
-        } else if (key == "Top") {
-            resource.Top = Int(value, key);
-        } else if (key == "ClientWidth") {
-            resource.ClientWidth = Int(value, key);
-        } else if (key == "ClientHeight") {
-            resource.ClientHeight = Int(value, key);
-        } else if (key == "BorderWidth") {
-            resource.BorderWidth = Int(value, key);
-        } else if (key == "Color") {
-            resource.Color = Color(value, key);
-        } else if (key == "Position") {
-            resource.Position = Enum<TPosition>(
-                value, key,
-                {{"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}, {"poScreenCenter", poScreenCenter}});
-        } else if (key == "BorderStyle") {
-            resource.BorderStyle = Enum<TFormBorderStyle>(value, key,
-                                                          {{"bsNone", bsNone},
-                                                           {"bsSingle", bsSingle},
-                                                           {"bsSizeable", bsSizeable},
-                                                           {"bsDialog", bsDialog},
-                                                           {"bsToolWindow", bsToolWindow},
-                                                           {"bsSizeToolWin", bsSizeToolWin}});
-        } else if (key == "BorderIcons") {
-            resource.BorderIcons =
-                Flags(value, key, {{"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}});
-        } else if (key == "Font") {
-            resource.Font = ReadFont(value);
-        } else if (key == "Menu") {
-            const std::string name = Text(value, key);
-            auto* menu = dynamic_cast<TMainMenu*>(FForm.FindComponent(name));
-            if (!menu)
-                Fail("Menu names " + name + ", which is not a main menu of this form");
-            resource.Menu = menu;
-        } else if (key == "OnShow") {
-            resource.OnShow = Handler(value, key, &TMethod::Notify, "notify");
-        } else if (key == "OnPaint") {
-            resource.OnPaint = Handler(value, key, &TMethod::Notify, "notify");
-        } else if (key == "OnMouseDown") {
-            resource.OnMouseDown = Handler(value, key, &TMethod::Mouse, "mouse");
-        } else if (key == "OnKeyDown") {
-            resource.OnKeyDown = Handler(value, key, &TMethod::Key, "key");
-        } else {
+        if (key != "Class" && key != "Name" && key != "Components" &&
+            std::none_of(std::begin(FormProperties), std::end(FormProperties),
+                         [&](const TFormProperty& property) { return key == property.Key; }))
             Fail("unknown property " + key);
-        }
     }
-    return resource;
+    for (const TFormProperty& property : FormProperties)
+        if (root.contains(QLatin1String(property.Key)))
+            property.Apply(TValue{*this, root.value(QLatin1String(property.Key)), property.Key}, FForm);
 }
 
 std::string ResourceName(const std::string& className)
@@ -313,7 +351,7 @@ std::string ResourceName(const std::string& className)
 
 }  // namespace
 
-TFormResource ReadFormResource(TComponent& form, const std::string& className, const TMethodTable& methods)
+void ApplyFormResource(TForm& form, const std::string& className, const TMethodTable& methods)
 {
-    return TLoader(form, ResourceName(className), className, methods).Load();
+    TLoader(form, ResourceName(className), className, methods).Load();
 }

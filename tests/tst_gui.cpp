@@ -55,6 +55,7 @@ private slots:
     void brokenResources();
     void brokenResourceFailsTheStart();
     void resourceApplied();
+    void ownedComponents();
     void handlerExceptionsAreShown_data();
     void handlerExceptionsAreShown();
     void oneInvalidateIsOnePaint_data();
@@ -146,6 +147,22 @@ void TestGui::resourceApplied()
     QVERIFY_THROWS_EXCEPTION(Exception, form.Component<TMenuItem>("NoSuchItem"));
     form.Show();
     QCOMPARE(form.Shows, 1);
+}
+
+void TestGui::ownedComponents()
+{
+    // Made with an owner, a component is the owner's to free (the sanitizer build sees a leak
+    // otherwise); freed first, it leaves the owner, which must not free it again.
+    auto* form = new TProbeForm;
+    auto* kept = new TMenuItem(form);
+    kept->Name = "Kept";
+    auto* freed = new TMenuItem(form);
+    freed->Name = "Freed";
+    QCOMPARE(form->FindComponent("Kept"), kept);
+    delete freed;
+    QVERIFY(!form->FindComponent("Freed"));
+    QCOMPARE(form->FindComponent("Kept"), kept);
+    delete form;
 }
 
 void TestGui::handlerExceptionsAreShown_data()

@@ -215,7 +215,7 @@ void KeepFixedSize(QWidget* window)
     window->winId();
     if (xcb_connection_t* connection = X11Connection())
         DenyResize(connection, window);
-    static const char* const held = "mirdony_size_held";
+    static const char* const held = "size_hold_installed";
     if (!window->property(held).toBool()) {
         window->setProperty(held, true);
         auto* hold = new TSizeHold(window);
