@@ -84,10 +84,10 @@ void TestMenu::styleStaysForTheNextGame()
     Press(CellCentre(3, 3));
     QVERIFY(box->shown);
     QCOMPARE(TileStyle, 3);
-    const int holeCell = Game.HoleRow * BoardSide + Game.HoleCol;
-    const int tileCell = holeCell == 0 ? 1 : 0;
+    // A tile of the new deal: the top-left cell, or the one beside it where the hole is.
+    const TCell tile = HoleOf(Game) == TCell{0, 0} ? TCell{1, 0} : TCell{0, 0};
     const QImage picture = ClientPicture();
-    QCOMPARE(picture.pixel(tileCell % 4 * CellPitch + 3, tileCell / 4 * CellPitch + 45), qRgb(0, 102, 255));
+    QCOMPARE(picture.pixel(tile.Col * CellPitch + 3, tile.Row * CellPitch + 45), qRgb(0, 102, 255));
 }
 
 void TestMenu::newGameMidGame()
