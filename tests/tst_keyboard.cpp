@@ -177,7 +177,7 @@ void TestKeyboard::cursorRules()
     QFETCH(int, moves);
     SetGame(start.toStdString(), 4);
     Keys(keys);
-    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), cursor);
+    QCOMPARE(QPoint(Cursor.Cell.Col, Cursor.Cell.Row), cursor);
     QCOMPARE(QString::fromStdString(RowsOf(Game)), after);
     QCOMPARE(Game.MoveCount, 4 + moves);
     QCOMPARE(Form1->GameMoves->Caption(), MovesCaption(4 + moves));
@@ -198,7 +198,7 @@ void TestKeyboard::cursorOnTheHoleAtEveryDeal()
     // Somewhere away from the hole first.
     SetGame("1234/5678/9abc/de.f", 6);
     Keys("Left Up Right");
-    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), QPoint(2, 2));
+    QCOMPARE(QPoint(Cursor.Cell.Col, Cursor.Cell.Row), QPoint(2, 2));
     if (deal == "Yes") {
         auto box = AnswerNextBox(ClickButton("&Yes"));
         Keys("Down Right Space");
@@ -207,7 +207,7 @@ void TestKeyboard::cursorOnTheHoleAtEveryDeal()
         MenuAction(deal.toLatin1())->trigger();
     }
     QCOMPARE(Game.MoveCount, 0);
-    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), QPoint(Game.HoleCol, Game.HoleRow));
+    QCOMPARE(QPoint(Cursor.Cell.Col, Cursor.Cell.Row), QPoint(Game.HoleCol, Game.HoleRow));
     QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Game.HoleCol, Game.HoleRow));
 }
 
@@ -300,14 +300,14 @@ void TestKeyboard::keysNeverLost()
 
     // The cursor's cell is focused, and Left or Right moves it.
     QCOMPARE(QApplication::focusWidget(), ClientArea());
-    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Cursor.Col, Cursor.Row));
-    QAccessibleInterface* cell = BoardCell(Cursor.Col, Cursor.Row);
+    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Cursor.Cell.Col, Cursor.Cell.Row));
+    QAccessibleInterface* cell = BoardCell(Cursor.Cell.Col, Cursor.Cell.Row);
     QVERIFY(cell && cell->state().focused);
-    const TCell before = Cursor;
-    const bool left = Cursor.Col > 0;
+    const TCell before = Cursor.Cell;
+    const bool left = Cursor.Cell.Col > 0;
     Step(left ? "Left" : "Right");
-    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), QPoint(before.Col + (left ? -1 : 1), before.Row));
-    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Cursor.Col, Cursor.Row));
+    QCOMPARE(QPoint(Cursor.Cell.Col, Cursor.Cell.Row), QPoint(before.Col + (left ? -1 : 1), before.Row));
+    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Cursor.Cell.Col, Cursor.Cell.Row));
 }
 
 void TestKeyboard::cursorDrawn_data()

@@ -57,10 +57,9 @@ inline void PressThroughWindow(QPoint at)
 inline void SetGame(const std::string& rows, int moves = 0)
 {
     Game = GameFrom(rows, moves);
-    Cursor = {Game.HoleCol, Game.HoleRow};
-    CursorShown = false;
-    CellNews.clear();
-    Form1->SetFocusedCell(Cursor.Col, Cursor.Row);
+    Cursor = {};
+    Cursor.Cell = HoleOf(Game);
+    Form1->SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
     Form1->GameMoves->SetCaption(MovesCaption(moves));
     Form1->Invalidate();
     QApplication::processEvents();
