@@ -114,9 +114,11 @@ void TestWindow::cleanup()
 
 void TestWindow::titleAndCaption()
 {
-    QCOMPARE(Application->Title, std::string("Игра \"Мирдоны\""));
-    QCOMPARE(Form1->Caption(), Application->Title);
-    QCOMPARE(Form1->Handle()->windowTitle(), QString::fromStdString(Application->Title));
+    // The application's title as the program's entry sets it, by the steps the fixture shares.
+    const std::string title = "Игра \"Мирдоны\"";
+    QCOMPARE(Application->Title, title);
+    QCOMPARE(Form1->Caption(), title);
+    QCOMPARE(Form1->Handle()->windowTitle(), QString::fromStdString(title));
 }
 
 void TestWindow::firstShowDealsAndCentres()

@@ -68,16 +68,14 @@ inline void SetGame(const std::string& rows, int moves = 0)
 // A window of the test's own, freed by the test.
 inline void CreateGameWindow()
 {
-    Application->Initialize();
-    Application->Title = GameTitle;
+    InitializeApplication();
     Form1 = new TForm1(nullptr);
 }
 
 // The program's main window, freed when its message loop ends.
 inline void CreateMainWindow()
 {
-    Application->Initialize();
-    Application->Title = GameTitle;
+    InitializeApplication();
     Application->CreateForm(Form1);
 }
 

@@ -52,6 +52,12 @@ std::string MovesCaption(int moves)
     return "Ходов: " + IntToStr(moves);
 }
 
+void InitializeApplication()
+{
+    Application->Initialize();
+    Application->Title = GameTitle;
+}
+
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner, "TForm1", PublishedMethods),
       NGame(Component<TMenuItem>("NGame")),

@@ -48,6 +48,10 @@ private:
 
 std::string MovesCaption(int moves);
 
+// The program entry's first steps, which the tests take too: the application initialized and
+// given the game's title.
+void InitializeApplication();
+
 extern TForm1* Form1;
 // The one game of the process and the tile colour style, 1 to 3.
 extern TGame Game;

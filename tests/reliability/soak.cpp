@@ -125,8 +125,7 @@ void SoakTest::initTestCase()
     qInfo("soak seed %u", FSeed);
     PreviousHandler = qInstallMessageHandler(QuietPlatform);
 
-    Application->Initialize();
-    Application->Title = GameTitle;
+    InitializeApplication();
     Application->CreateForm(Form1);
     Form1->Show();
 
