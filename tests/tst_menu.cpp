@@ -137,10 +137,10 @@ void TestMenu::credits()
     MenuAction("NAbout")->trigger();
     QVERIFY(box->shown);
     QCOMPARE(box->title, QString("Игра \"Мирдоны\""));
-    QCOMPARE(box->text, QString::fromStdString(CreditsText));
-    QCOMPARE(box->text.count('\n'), 1);
-    QVERIFY(box->text.contains("2007"));
-    QVERIFY(box->text.contains("Сайт игры: "));
+    // The source the game is based on, then its author, the year and the site.
+    QCOMPARE(box->text.split('\n'),
+             QStringList({"Основано на классической головоломке «Пятнадцать» Нойса Чепмена (1874).",
+                          "Автор игры: команда «Мирдоны», 2007. Сайт игры: https://mirdony.example/"}));
     QCOMPARE(box->buttons, QStringList({"OK"}));
     QCOMPARE(box->icon, QMessageBox::NoIcon);
     QCOMPARE(RowsOf(Game), std::string("1234/5.67/89ab/cdef"));

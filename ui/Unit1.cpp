@@ -9,11 +9,11 @@ TGame Game;
 int TileStyle = 0;
 TCursor Cursor;
 
+namespace {
+
 const std::string CreditsText =
     "Основано на классической головоломке «Пятнадцать» Нойса Чепмена (1874).\n"
     "Автор игры: команда «Мирдоны», 2007. Сайт игры: https://mirdony.example/";
-
-namespace {
 
 // Tile fills of styles 1 to 3: amber, black, blue.
 constexpr TColor TileColors[] = {0x66CCFF, clBlack, 0xFF6600};

@@ -66,4 +66,3 @@ struct TCursor {
     TCell NewsCell;
 };
 extern TCursor Cursor;
-extern const std::string CreditsText;
