@@ -22,20 +22,23 @@ void Keys(const QString& keys)
 // The cursor's ring inside the cell at (col, row): black, white and black, 3 to 5 pixels in.
 bool RingAt(const QImage& picture, int col, int row)
 {
+    // Each band's column and row inside the cell, on the left or top side and on the right or bottom.
+    struct TBand {
+        int near, far;
+        QRgb colour;
+    };
+    static const TBand Bands[] = {
+        {3, 45, qRgb(0, 0, 0)},
+        {4, 44, qRgb(255, 255, 255)},
+        {5, 43, qRgb(0, 0, 0)},
+    };
     const int x = col * CellPitch, y = row * CellPitch;
-    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
-    for (int t : {8, 24, 40})
-        for (const QPoint& at : {QPoint(x + 3, y + t), QPoint(x + t, y + 3), QPoint(x + 45, y + t), QPoint(x + t, y + 45)})
-            if (picture.pixel(at) != black)
-                return false;
-    for (int t : {8, 24, 40})
-        for (const QPoint& at : {QPoint(x + 4, y + t), QPoint(x + t, y + 4), QPoint(x + 44, y + t), QPoint(x + t, y + 44)})
-            if (picture.pixel(at) != white)
-                return false;
-    for (int t : {8, 24, 40})
-        for (const QPoint& at : {QPoint(x + 5, y + t), QPoint(x + t, y + 5), QPoint(x + 43, y + t), QPoint(x + t, y + 43)})
-            if (picture.pixel(at) != black)
-                return false;
+    for (const TBand& band : Bands)
+        for (int t : {8, 24, 40})
+            for (const QPoint& at : {QPoint(x + band.near, y + t), QPoint(x + t, y + band.near),
+                                     QPoint(x + band.far, y + t), QPoint(x + t, y + band.far)})
+                if (picture.pixel(at) != band.colour)
+                    return false;
     return true;
 }
 
@@ -125,15 +128,12 @@ private slots:
 
 void TestKeyboard::init()
 {
-    CreateGameWindow();
-    Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    QVERIFY(ShowGameWindow());
 }
 
 void TestKeyboard::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    FreeGameWindow();
 }
 
 void TestKeyboard::cursorRules_data()
@@ -227,7 +227,7 @@ void TestKeyboard::keyboardGameToTheQuestion()
     });
     Keys("Right Right Return");
     QVERIFY(box->shown);
-    QCOMPARE(box->text, QString("\tЦель достигнута !!!\nВы сделали 5 ходов. Сыграем ещё раз ?"));
+    QCOMPARE(box->text, Question(5));
     QCOMPARE(captionWhileOpen, QString("Ходов: 5"));
     QCOMPARE(rowsWhileOpen, std::string("1234/5678/9abc/def."));
     QVERIFY(IsDealtBoard(Game));

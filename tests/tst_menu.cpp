@@ -33,15 +33,12 @@ private slots:
 
 void TestMenu::init()
 {
-    CreateGameWindow();
-    Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    QVERIFY(ShowGameWindow());
 }
 
 void TestMenu::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    FreeGameWindow();
 }
 
 void TestMenu::styleRecolours_data()

@@ -107,8 +107,7 @@ void TestWindow::init()
 
 void TestWindow::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    FreeGameWindow();
     QApplication::setFont(FDefaultFont);
 }
 
@@ -297,13 +296,11 @@ void TestWindow::boardHoldsStillThroughAGame()
     QFETCH(int, moves);
     QFETCH(bool, oneRow);
     // The interface font is the desktop's before the program starts.
-    delete Form1;
+    FreeGameWindow();
     QFont font = FDefaultFont;
     font.setPointSize(points);
     QApplication::setFont(font);
-    CreateGameWindow();
-    Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    QVERIFY(ShowGameWindow());
     const TPlaced dealt = Placed();
     QVERIFY2(CounterFault().isEmpty(), CounterFault());
     if (oneRow)
