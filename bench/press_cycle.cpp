@@ -33,8 +33,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    Application->Initialize();
-    Application->Title = GameTitle;
+    InitializeApplication();
     Application->CreateForm(Form1);
     Form1->Show();
     QWidget* client = Form1->Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));

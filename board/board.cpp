@@ -6,11 +6,6 @@
 
 namespace {
 
-std::uint8_t& CellAt(TGame& game, int col, int row)
-{
-    return game.Board[row * BoardSide + col];
-}
-
 bool OnBoard(int col, int row)
 {
     return col >= 0 && col < BoardSide && row >= 0 && row < BoardSide;
@@ -52,8 +47,8 @@ void RandomWalk(TGame& game, const std::function<int()>& Draw, const TWalkStep& 
         const int nextRow = row + StepRow[k];
         if (!OnBoard(nextCol, nextRow))
             continue;
-        CellAt(game, col, row) = CellAt(game, nextCol, nextRow);
-        CellAt(game, nextCol, nextRow) = HoleValue;
+        CellAt(game, {col, row}) = CellAt(game, {nextCol, nextRow});
+        CellAt(game, {nextCol, nextRow}) = HoleValue;
         col = nextCol;
         row = nextRow;
         game.HoleCol = static_cast<std::uint8_t>(col);
@@ -73,8 +68,8 @@ bool MoveTile(TGame& game, int col, int row)
     const bool besideHole = (dCol == 1 && dRow == 0) || (dRow == 1 && dCol == 0);
     if (!besideHole)
         return false;
-    CellAt(game, game.HoleCol, game.HoleRow) = CellAt(game, col, row);
-    CellAt(game, col, row) = HoleValue;
+    CellAt(game, HoleOf(game)) = CellAt(game, {col, row});
+    CellAt(game, {col, row}) = HoleValue;
     game.HoleCol = static_cast<std::uint8_t>(col);
     game.HoleRow = static_cast<std::uint8_t>(row);
     ++game.MoveCount;

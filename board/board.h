@@ -7,8 +7,16 @@
 
 inline constexpr int BoardSide = 4;
 inline constexpr int CellCount = BoardSide * BoardSide;
-inline constexpr std::uint8_t HoleValue = 16;
+// The hole counts as the value after the last tile, so the solved board reads 1..CellCount.
+inline constexpr std::uint8_t HoleValue = CellCount;
 inline constexpr int ShuffleSteps = 150;
+
+// A cell of the board, column first.
+struct TCell {
+    int Col = 0;
+    int Row = 0;
+    friend bool operator==(const TCell&, const TCell&) = default;
+};
 
 // Cells are row-major: index = row * BoardSide + column. Once dealt, every value
 // 1..16 stands in exactly one cell and the cell at (HoleCol, HoleRow) holds HoleValue.
@@ -18,6 +26,23 @@ struct TGame {
     std::uint8_t HoleRow = 0;
     std::int32_t MoveCount = 0;
 };
+
+// The value in a cell, by column and row.
+inline std::uint8_t& CellAt(TGame& game, TCell cell)
+{
+    return game.Board[cell.Row * BoardSide + cell.Col];
+}
+
+inline std::uint8_t CellAt(const TGame& game, TCell cell)
+{
+    return game.Board[cell.Row * BoardSide + cell.Col];
+}
+
+// Where the state says the hole is.
+inline TCell HoleOf(const TGame& game)
+{
+    return {game.HoleCol, game.HoleRow};
+}
 
 // Writes the solved order; leaves the hole position and the count alone.
 void ResetBoard(TGame& game);
@@ -40,13 +65,6 @@ void RandomWalk(TGame& game, const std::function<int()>& Draw, const TWalkStep& 
 bool MoveTile(TGame& game, int col, int row);
 
 bool IsBoardSolved(const TGame& game);
-
-// A cell of the board, column first.
-struct TCell {
-    int Col = 0;
-    int Row = 0;
-    friend bool operator==(const TCell&, const TCell&) = default;
-};
 
 // The cell one step from cell in the direction (dCol, dRow); at the edge, cell itself.
 TCell CellBeside(TCell cell, int dCol, int dRow);

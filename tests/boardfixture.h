@@ -49,7 +49,7 @@ inline bool IsDealtBoard(const TGame& game)
         seen[value] = true;
     }
     return game.HoleCol < BoardSide && game.HoleRow < BoardSide &&
-           game.Board[game.HoleRow * BoardSide + game.HoleCol] == HoleValue;
+           CellAt(game, HoleOf(game)) == HoleValue;
 }
 
 // The game a seed deals, dealt as the program deals it, and the clicks that solve it.

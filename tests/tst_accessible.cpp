@@ -262,9 +262,7 @@ private slots:
 
 void TestAccessible::init()
 {
-    CreateGameWindow();
-    Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    QVERIFY(ShowGameWindow());
     NameChanges.clear();
 }
 
@@ -272,8 +270,7 @@ void TestAccessible::cleanup()
 {
     QAccessible::installUpdateHandler(nullptr);
     SetAccessibilityActive(false);
-    delete Form1;
-    Form1 = nullptr;
+    FreeGameWindow();
 }
 
 void TestAccessible::windowHoldsBarAndBoard()

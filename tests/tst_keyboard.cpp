@@ -22,20 +22,23 @@ void Keys(const QString& keys)
 // The cursor's ring inside the cell at (col, row): black, white and black, 3 to 5 pixels in.
 bool RingAt(const QImage& picture, int col, int row)
 {
+    // Each band's column and row inside the cell, on the left or top side and on the right or bottom.
+    struct TBand {
+        int near, far;
+        QRgb colour;
+    };
+    static const TBand Bands[] = {
+        {3, 45, qRgb(0, 0, 0)},
+        {4, 44, qRgb(255, 255, 255)},
+        {5, 43, qRgb(0, 0, 0)},
+    };
     const int x = col * CellPitch, y = row * CellPitch;
-    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
-    for (int t : {8, 24, 40})
-        for (const QPoint& at : {QPoint(x + 3, y + t), QPoint(x + t, y + 3), QPoint(x + 45, y + t), QPoint(x + t, y + 45)})
-            if (picture.pixel(at) != black)
-                return false;
-    for (int t : {8, 24, 40})
-        for (const QPoint& at : {QPoint(x + 4, y + t), QPoint(x + t, y + 4), QPoint(x + 44, y + t), QPoint(x + t, y + 44)})
-            if (picture.pixel(at) != white)
-                return false;
-    for (int t : {8, 24, 40})
-        for (const QPoint& at : {QPoint(x + 5, y + t), QPoint(x + t, y + 5), QPoint(x + 43, y + t), QPoint(x + t, y + 43)})
-            if (picture.pixel(at) != black)
-                return false;
+    for (const TBand& band : Bands)
+        for (int t : {8, 24, 40})
+            for (const QPoint& at : {QPoint(x + band.near, y + t), QPoint(x + t, y + band.near),
+                                     QPoint(x + band.far, y + t), QPoint(x + t, y + band.far)})
+                if (picture.pixel(at) != band.colour)
+                    return false;
     return true;
 }
 
@@ -125,15 +128,12 @@ private slots:
 
 void TestKeyboard::init()
 {
-    CreateGameWindow();
-    Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    QVERIFY(ShowGameWindow());
 }
 
 void TestKeyboard::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    FreeGameWindow();
 }
 
 void TestKeyboard::cursorRules_data()
@@ -177,7 +177,7 @@ void TestKeyboard::cursorRules()
     QFETCH(int, moves);
     SetGame(start.toStdString(), 4);
     Keys(keys);
-    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), cursor);
+    QCOMPARE(QPoint(Cursor.Cell.Col, Cursor.Cell.Row), cursor);
     QCOMPARE(QString::fromStdString(RowsOf(Game)), after);
     QCOMPARE(Game.MoveCount, 4 + moves);
     QCOMPARE(Form1->GameMoves->Caption(), MovesCaption(4 + moves));
@@ -198,7 +198,7 @@ void TestKeyboard::cursorOnTheHoleAtEveryDeal()
     // Somewhere away from the hole first.
     SetGame("1234/5678/9abc/de.f", 6);
     Keys("Left Up Right");
-    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), QPoint(2, 2));
+    QCOMPARE(QPoint(Cursor.Cell.Col, Cursor.Cell.Row), QPoint(2, 2));
     if (deal == "Yes") {
         auto box = AnswerNextBox(ClickButton("&Yes"));
         Keys("Down Right Space");
@@ -207,7 +207,7 @@ void TestKeyboard::cursorOnTheHoleAtEveryDeal()
         MenuAction(deal.toLatin1())->trigger();
     }
     QCOMPARE(Game.MoveCount, 0);
-    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), QPoint(Game.HoleCol, Game.HoleRow));
+    QCOMPARE(QPoint(Cursor.Cell.Col, Cursor.Cell.Row), QPoint(Game.HoleCol, Game.HoleRow));
     QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Game.HoleCol, Game.HoleRow));
 }
 
@@ -227,7 +227,7 @@ void TestKeyboard::keyboardGameToTheQuestion()
     });
     Keys("Right Right Return");
     QVERIFY(box->shown);
-    QCOMPARE(box->text, QString("\tЦель достигнута !!!\nВы сделали 5 ходов. Сыграем ещё раз ?"));
+    QCOMPARE(box->text, Question(5));
     QCOMPARE(captionWhileOpen, QString("Ходов: 5"));
     QCOMPARE(rowsWhileOpen, std::string("1234/5678/9abc/def."));
     QVERIFY(IsDealtBoard(Game));
@@ -300,14 +300,14 @@ void TestKeyboard::keysNeverLost()
 
     // The cursor's cell is focused, and Left or Right moves it.
     QCOMPARE(QApplication::focusWidget(), ClientArea());
-    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Cursor.Col, Cursor.Row));
-    QAccessibleInterface* cell = BoardCell(Cursor.Col, Cursor.Row);
+    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Cursor.Cell.Col, Cursor.Cell.Row));
+    QAccessibleInterface* cell = BoardCell(Cursor.Cell.Col, Cursor.Cell.Row);
     QVERIFY(cell && cell->state().focused);
-    const TCell before = Cursor;
-    const bool left = Cursor.Col > 0;
+    const TCell before = Cursor.Cell;
+    const bool left = Cursor.Cell.Col > 0;
     Step(left ? "Left" : "Right");
-    QCOMPARE(QPoint(Cursor.Col, Cursor.Row), QPoint(before.Col + (left ? -1 : 1), before.Row));
-    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Cursor.Col, Cursor.Row));
+    QCOMPARE(QPoint(Cursor.Cell.Col, Cursor.Cell.Row), QPoint(before.Col + (left ? -1 : 1), before.Row));
+    QCOMPARE(QPoint(Form1->FocusedCol(), Form1->FocusedRow()), QPoint(Cursor.Cell.Col, Cursor.Cell.Row));
 }
 
 void TestKeyboard::cursorDrawn_data()

@@ -33,15 +33,12 @@ private slots:
 
 void TestMenu::init()
 {
-    CreateGameWindow();
-    Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    QVERIFY(ShowGameWindow());
 }
 
 void TestMenu::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    FreeGameWindow();
 }
 
 void TestMenu::styleRecolours_data()
@@ -84,10 +81,10 @@ void TestMenu::styleStaysForTheNextGame()
     Press(CellCentre(3, 3));
     QVERIFY(box->shown);
     QCOMPARE(TileStyle, 3);
-    const int holeCell = Game.HoleRow * BoardSide + Game.HoleCol;
-    const int tileCell = holeCell == 0 ? 1 : 0;
+    // A tile of the new deal: the top-left cell, or the one beside it where the hole is.
+    const TCell tile = HoleOf(Game) == TCell{0, 0} ? TCell{1, 0} : TCell{0, 0};
     const QImage picture = ClientPicture();
-    QCOMPARE(picture.pixel(tileCell % 4 * CellPitch + 3, tileCell / 4 * CellPitch + 45), qRgb(0, 102, 255));
+    QCOMPARE(picture.pixel(tile.Col * CellPitch + 3, tile.Row * CellPitch + 45), qRgb(0, 102, 255));
 }
 
 void TestMenu::newGameMidGame()
@@ -137,10 +134,10 @@ void TestMenu::credits()
     MenuAction("NAbout")->trigger();
     QVERIFY(box->shown);
     QCOMPARE(box->title, QString("Игра \"Мирдоны\""));
-    QCOMPARE(box->text, QString::fromStdString(CreditsText));
-    QCOMPARE(box->text.count('\n'), 1);
-    QVERIFY(box->text.contains("2007"));
-    QVERIFY(box->text.contains("Сайт игры: "));
+    // The source the game is based on, then its author, the year and the site.
+    QCOMPARE(box->text.split('\n'),
+             QStringList({"Основано на классической головоломке «Пятнадцать» Нойса Чепмена (1874).",
+                          "Автор игры: команда «Мирдоны», 2007. Сайт игры: https://mirdony.example/"}));
     QCOMPARE(box->buttons, QStringList({"OK"}));
     QCOMPARE(box->icon, QMessageBox::NoIcon);
     QCOMPARE(RowsOf(Game), std::string("1234/5.67/89ab/cdef"));

@@ -3,12 +3,6 @@
 
 #include <vector>
 
-namespace {
-
-const QString Question = "\tЦель достигнута !!!\nВы сделали %1 ходов. Сыграем ещё раз ?";
-
-}  // namespace
-
 class TestPlay : public QObject {
     Q_OBJECT
 private slots:
@@ -27,15 +21,12 @@ private slots:
 
 void TestPlay::init()
 {
-    CreateGameWindow();
-    Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    QVERIFY(ShowGameWindow());
 }
 
 void TestPlay::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    FreeGameWindow();
 }
 
 
@@ -148,7 +139,7 @@ void TestPlay::seededDealPlayedToTheEnd()
     }
     const int total = int(presses.size());
     QVERIFY(box->shown);
-    QCOMPARE(box->text, Question.arg(total));
+    QCOMPARE(box->text, Question(total));
     QCOMPARE(box->title, QString("Confirm"));
     QCOMPARE(box->icon, QMessageBox::Question);
     QCOMPARE(box->buttons, QStringList({"&Yes", "&No"}));
@@ -193,7 +184,7 @@ void TestPlay::answerToTheQuestion()
         captionAfter = Form1->GameMoves->Caption();
     });
     QVERIFY(box->shown);
-    QCOMPARE(box->text, Question.arg(7));
+    QCOMPARE(box->text, Question(7));
     QCOMPARE(ended, ends);
     if (!ends) {
         QCOMPARE(countAfter, 0);

@@ -107,16 +107,17 @@ void TestWindow::init()
 
 void TestWindow::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    FreeGameWindow();
     QApplication::setFont(FDefaultFont);
 }
 
 void TestWindow::titleAndCaption()
 {
-    QCOMPARE(Application->Title, std::string("Игра \"Мирдоны\""));
-    QCOMPARE(Form1->Caption(), Application->Title);
-    QCOMPARE(Form1->Handle()->windowTitle(), QString::fromStdString(Application->Title));
+    // The application's title as the program's entry sets it, by the steps the fixture shares.
+    const std::string title = "Игра \"Мирдоны\"";
+    QCOMPARE(Application->Title, title);
+    QCOMPARE(Form1->Caption(), title);
+    QCOMPARE(Form1->Handle()->windowTitle(), QString::fromStdString(title));
 }
 
 void TestWindow::firstShowDealsAndCentres()
@@ -295,13 +296,11 @@ void TestWindow::boardHoldsStillThroughAGame()
     QFETCH(int, moves);
     QFETCH(bool, oneRow);
     // The interface font is the desktop's before the program starts.
-    delete Form1;
+    FreeGameWindow();
     QFont font = FDefaultFont;
     font.setPointSize(points);
     QApplication::setFont(font);
-    CreateGameWindow();
-    Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1->Handle()));
+    QVERIFY(ShowGameWindow());
     const TPlaced dealt = Placed();
     QVERIFY2(CounterFault().isEmpty(), CounterFault());
     if (oneRow)

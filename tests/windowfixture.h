@@ -53,14 +53,19 @@ inline void PressThroughWindow(QPoint at)
     QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(ClientArea()->mapToGlobal(at)));
 }
 
+// The question at the end of a game solved in the given number of moves.
+inline QString Question(int moves)
+{
+    return QStringLiteral("\tЦель достигнута !!!\nВы сделали %1 ходов. Сыграем ещё раз ?").arg(moves);
+}
+
 // Puts a known board in play, as if dealt, and shows it; the cursor on the hole, unseen.
 inline void SetGame(const std::string& rows, int moves = 0)
 {
     Game = GameFrom(rows, moves);
-    Cursor = {Game.HoleCol, Game.HoleRow};
-    CursorShown = false;
-    CellNews.clear();
-    Form1->SetFocusedCell(Cursor.Col, Cursor.Row);
+    Cursor = {};
+    Cursor.Cell = HoleOf(Game);
+    Form1->SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
     Form1->GameMoves->SetCaption(MovesCaption(moves));
     Form1->Invalidate();
     QApplication::processEvents();
@@ -69,16 +74,28 @@ inline void SetGame(const std::string& rows, int moves = 0)
 // A window of the test's own, freed by the test.
 inline void CreateGameWindow()
 {
-    Application->Initialize();
-    Application->Title = GameTitle;
+    InitializeApplication();
     Form1 = new TForm1(nullptr);
+}
+
+// The same, shown as the loop shows it (which deals the first game); false if it never came up.
+[[nodiscard]] inline bool ShowGameWindow()
+{
+    CreateGameWindow();
+    Form1->Show();
+    return QTest::qWaitForWindowExposed(Form1->Handle());
+}
+
+inline void FreeGameWindow()
+{
+    delete Form1;
+    Form1 = nullptr;
 }
 
 // The program's main window, freed when its message loop ends.
 inline void CreateMainWindow()
 {
-    Application->Initialize();
-    Application->Title = GameTitle;
+    InitializeApplication();
     Application->CreateForm(Form1);
 }
 

@@ -7,16 +7,13 @@
 TForm1* Form1 = nullptr;
 TGame Game;
 int TileStyle = 0;
-TCell Cursor;
-bool CursorShown = false;
-std::string CellNews;
-TCell NewsCell;
+TCursor Cursor;
+
+namespace {
 
 const std::string CreditsText =
     "Основано на классической головоломке «Пятнадцать» Нойса Чепмена (1874).\n"
     "Автор игры: команда «Мирдоны», 2007. Сайт игры: https://mirdony.example/";
-
-namespace {
 
 // Tile fills of styles 1 to 3: amber, black, blue.
 constexpr TColor TileColors[] = {0x66CCFF, clBlack, 0xFF6600};
@@ -36,16 +33,16 @@ const TMethodTable PublishedMethods = {
 
 std::string CellName(TCell cell)
 {
-    const int value = Game.Board[cell.Row * BoardSide + cell.Col];
+    const int value = CellAt(Game, cell);
     return value == HoleValue ? std::string("пусто") : IntToStr(value);
 }
 
-// News of the cell, kept until the next: a screen reader may read the cell only after the
-// cursor has left it, in fast play.
-void TellOn(TCell cell, const std::string& news)
+// News on the cursor's cell, pending until the next: a screen reader may read the cell only
+// after the cursor has left it, in fast play.
+void PostNews(const std::string& news)
 {
-    NewsCell = cell;
-    CellNews = news;
+    Cursor.NewsCell = Cursor.Cell;
+    Cursor.News = news;
 }
 
 }  // namespace
@@ -53,6 +50,12 @@ void TellOn(TCell cell, const std::string& news)
 std::string MovesCaption(int moves)
 {
     return "Ходов: " + IntToStr(moves);
+}
+
+void InitializeApplication()
+{
+    Application->Initialize();
+    Application->Title = GameTitle;
 }
 
 TForm1::TForm1(TComponent* Owner)
@@ -77,15 +80,15 @@ TForm1::TForm1(TComponent* Owner)
     // does not move while it is played.
     GameMoves->SetReservedCaption(MovesCaption(9999));
     // For screen readers the board is a table of cells named by their tiles.
-    AccessibleGrid = {"Поле", CellPitch, CellPitch - 1};
+    AccessibleGrid = {"Поле", CellPitch, CellSize};
     OnCellName = [](TObject*, int col, int row) { return CellName({col, row}); };
-    // The news is told until the keys go to the bar or a box: coming back, the board is read
+    // The news is pending until the keys go to the bar or a box: coming back, the board is read
     // without it, and news made there (a deal, a style) is new.
-    OnExit = [](TObject*) { CellNews.clear(); };
-    // Read with the cell the news was told on. Where the form announces, the announcement
+    OnExit = [](TObject*) { Cursor.News.clear(); };
+    // Read with the cell the news was posted on. Where the form announces, the announcement
     // carries it instead, and once.
     OnCellDescription = [](TObject*, int col, int row) {
-        return !Announces() && NewsCell == TCell{col, row} ? CellNews : std::string();
+        return !Announces() && Cursor.NewsCell == TCell{col, row} ? Cursor.News : std::string();
     };
 }
 
@@ -100,15 +103,15 @@ void TForm1::StartNewGame()
     SetClientHeight(BoardSide * CellPitch);
     ResetBoard(Game);
     ShuffleBoard(Game);
-    Cursor = {Game.HoleCol, Game.HoleRow};
-    TellOn(Cursor, NNewGame->Caption() + ", " + MovesCaption(0));
+    Cursor.Cell = HoleOf(Game);
+    PostNews(NNewGame->Caption() + ", " + MovesCaption(0));
     DrawBoard();
     Game.MoveCount = 0;
     GameMoves->SetCaption(MovesCaption(0));
-    SetFocusedCell(Cursor.Col, Cursor.Row);
-    // Where it is announced, with the cursor's cell, as the news may cut short the focus that
-    // tells the cell.
-    Announce(CellNews + ", " + CellName(Cursor));
+    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
+    // Where it is announced, with the cursor's cell, as the news may cut short the focus event
+    // that names the cell.
+    Announce(Cursor.News + ", " + CellName(Cursor.Cell));
 }
 
 void TForm1::DrawBoard()
@@ -117,17 +120,16 @@ void TForm1::DrawBoard()
         for (int col = 0; col < BoardSide; ++col) {
             const int x = col * CellPitch;
             const int y = row * CellPitch;
-            const int value = Game.Board[row * BoardSide + col];
-            // Each cell is 49 pixels square; the 50th column and row stay in the window colour.
+            const int value = CellAt(Game, {col, row});
             Canvas->Brush.Color = value == HoleValue ? clBtnHighlight : TileColors[TileStyle - 1];
-            Canvas->Rectangle(x, y, x + 49, y + 49);
-            if (CursorShown && Cursor == TCell{col, row}) {
+            Canvas->Rectangle(x, y, x + CellSize, y + CellSize);
+            if (Cursor.Shown && Cursor.Cell == TCell{col, row}) {
                 // A black, white and black ring inside the cell, seen on every fill.
                 const TColor fill = Canvas->Brush.Color;
                 Canvas->Brush.Color = clWhite;
-                Canvas->Rectangle(x + 3, y + 3, x + 46, y + 46);
+                Canvas->Rectangle(x + 3, y + 3, x + CellSize - 3, y + CellSize - 3);
                 Canvas->Brush.Color = fill;
-                Canvas->Rectangle(x + 5, y + 5, x + 44, y + 44);
+                Canvas->Rectangle(x + 5, y + 5, x + CellSize - 5, y + CellSize - 5);
             }
             if (value != HoleValue)
                 Canvas->TextOut(x + 15, y + 10, IntToStr(value));
@@ -143,17 +145,17 @@ void TForm1::FormPaint(TObject*)
 void TForm1::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y)
 {
     // The mouse takes over: the cursor goes out of sight, and onto the cell a left press is on.
-    const bool wasShown = CursorShown;
-    CursorShown = false;
+    const bool wasShown = Cursor.Shown;
+    Cursor.Shown = false;
     if (Button == mbLeft) {
-        Cursor = {X / CellPitch, Y / CellPitch};
+        Cursor.Cell = {X / CellPitch, Y / CellPitch};
         if (SlideTile())
             return;
     }
     if (wasShown)
         DrawBoard();
     if (Button == mbLeft)
-        SetFocusedCell(Cursor.Col, Cursor.Row);
+        SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
 }
 
 void TForm1::FormKeyDown(TObject*, TKey Key, TShiftState Shift)
@@ -168,37 +170,37 @@ void TForm1::FormKeyDown(TObject*, TKey Key, TShiftState Shift)
     case vkDown: dRow = 1; break;
     case vkSpace:
     case vkReturn: {
-        const bool wasShown = CursorShown;
-        CursorShown = true;
+        const bool wasShown = Cursor.Shown;
+        Cursor.Shown = true;
         if (!SlideTile() && !wasShown)
             DrawBoard();
         return;
     }
     default: return;
     }
-    CursorShown = true;
-    Cursor = CellBeside(Cursor, dCol, dRow);
+    Cursor.Shown = true;
+    Cursor.Cell = CellBeside(Cursor.Cell, dCol, dRow);
     DrawBoard();
-    SetFocusedCell(Cursor.Col, Cursor.Row);
+    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
 }
 
 bool TForm1::SlideTile()
 {
-    const TCell hole{Game.HoleCol, Game.HoleRow};
-    if (!MoveTile(Game, Cursor.Col, Cursor.Row))
+    const TCell hole = HoleOf(Game);
+    if (!MoveTile(Game, Cursor.Cell.Col, Cursor.Cell.Row))
         return false;
     GameMoves->SetCaption(MovesCaption(Game.MoveCount));
-    // The cursor follows its tile into the hole; the cell is told once it is drawn, and then
+    // The cursor follows its tile into the hole; the cell is reported once it is drawn, and then
     // the count, with the tile where it is announced, as the news cuts short the cell being
     // read, and the focus may not have moved at all (the first click after a deal).
-    Cursor = hole;
-    TellOn(Cursor, MovesCaption(Game.MoveCount));
+    Cursor.Cell = hole;
+    PostNews(MovesCaption(Game.MoveCount));
     DrawBoard();
-    SetFocusedCell(Cursor.Col, Cursor.Row);
+    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
     // The solving move's count is the question's: news of it would come after the box and cut
     // the question short.
     if (!IsBoardSolved(Game)) {
-        Announce(CellName(Cursor) + ", " + CellNews);
+        Announce(CellName(Cursor.Cell) + ", " + Cursor.News);
         return true;
     }
     DrawBoard();
@@ -226,28 +228,28 @@ void TForm1::NEscapeClick(TObject*)
 void TForm1::NTarmikClick(TObject*)
 {
     TileStyle = 1;
-    TellOn(Cursor, NTarmik->Caption());
+    PostNews(NTarmik->Caption());
     Invalidate();
-    SetFocusedCell(Cursor.Col, Cursor.Row);
-    Announce(CellNews);
+    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
+    Announce(Cursor.News);
 }
 
 void TForm1::NKlassikClick(TObject*)
 {
     TileStyle = 2;
-    TellOn(Cursor, NKlassik->Caption());
+    PostNews(NKlassik->Caption());
     Invalidate();
-    SetFocusedCell(Cursor.Col, Cursor.Row);
-    Announce(CellNews);
+    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
+    Announce(Cursor.News);
 }
 
 void TForm1::NStandartClick(TObject*)
 {
     TileStyle = 3;
-    TellOn(Cursor, NStandart->Caption());
+    PostNews(NStandart->Caption());
     Invalidate();
-    SetFocusedCell(Cursor.Col, Cursor.Row);
-    Announce(CellNews);
+    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
+    Announce(Cursor.News);
 }
 
 void TForm1::NAboutClick(TObject*)

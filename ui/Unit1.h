@@ -8,6 +8,8 @@
 #include <string>
 
 inline constexpr int CellPitch = 50;
+// A cell's painted square; the last pixel row and column of each pitch stay in the window colour.
+inline constexpr int CellSize = CellPitch - 1;
 inline const std::string GameTitle = "Игра \"Мирдоны\"";
 
 class TForm1 : public TForm {
@@ -46,15 +48,21 @@ private:
 
 std::string MovesCaption(int moves);
 
+// The program entry's first steps, which the tests take too: the application initialized and
+// given the game's title.
+void InitializeApplication();
+
 extern TForm1* Form1;
 // The one game of the process and the tile colour style, 1 to 3.
 extern TGame Game;
 extern int TileStyle;
-// The keyboard's cell; drawn only once the keyboard has been used on the board, until the
-// next mouse press there. CellNews: what NewsCell, the cursor's cell when it came, tells a
-// screen reader (the count after a slide, a new deal, a style chosen), in the menu's words.
-extern TCell Cursor;
-extern bool CursorShown;
-extern std::string CellNews;
-extern TCell NewsCell;
-extern const std::string CreditsText;
+// The keyboard's cell, and the news pending for a screen reader on the cell it was on when
+// the news came (the count after a slide, a new deal, a style chosen), in the menu's words.
+struct TCursor {
+    TCell Cell;
+    // Drawn only once the keyboard has been used on the board, until the next mouse press there.
+    bool Shown = false;
+    std::string News;
+    TCell NewsCell;
+};
+extern TCursor Cursor;

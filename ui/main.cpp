@@ -4,8 +4,7 @@
 int main()
 {
     try {
-        Application->Initialize();
-        Application->Title = GameTitle;
+        InitializeApplication();
         Application->CreateForm(Form1);
         Application->Run();
     } catch (const std::exception& error) {

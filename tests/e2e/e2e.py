@@ -14,7 +14,8 @@ sys.dont_write_bytecode = True
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402,F401
     AMBER, BLACK, BLUE, CELL, WHITE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
-    ON_DISPLAY, clean_env, freeze_clock, note, private_display, run_session, runs, wait_exit, wait_for)
+    ON_DISPLAY, arrows, clean_env, freeze_clock, note, open_game, private_display, run_session, runs, wait_exit,
+    wait_for)
 
 SCREEN = (640, 480)
 # Larger than the window and the boxes together, as a desktop is.
@@ -360,12 +361,13 @@ class Game(screen.Game):
 # ---- scenarios --------------------------------------------------------------------
 
 
+def centred(game):
+    """The window stands centred as it first shows."""
+    game.s.check_centred(game.window, "the window")
+
+
 def scenario_window(session):
-    session.start_game()
-    game = Game(session)
-    game.find_window()
-    session.check_centred(game.window, "the window")
-    game.learn_deal()
+    game, _, _ = open_game(session, Game, centred)
 
     # Presses that must change nothing; each is followed by opening and closing a menu,
     # which the program handles only after the press.
@@ -419,9 +421,7 @@ def scenario_window(session):
 
 def scenario_quick(session):
     """Two quick presses a pixel apart on two tiles in turn are two moves, though Qt sees a double click."""
-    session.start_game()
-    game = Game(session)
-    game.learn_deal()
+    game, _, _ = open_game(session, Game)
     hole = game.hole()
     first = game.solution[0]
     second = next((c, r) for c, r in ((first[0] - 1, first[1]), (first[0] + 1, first[1]),
@@ -455,9 +455,7 @@ def move_off_board(session, game, dialog):
 
 
 def scenario_game(session):
-    session.start_game()
-    game = Game(session)
-    game.learn_deal()
+    game, _, _ = open_game(session, Game)
     for answer in ("Return", "Escape"):
         game.play_out()
         dialog = confirm_window(session)
@@ -476,21 +474,14 @@ def scenario_game(session):
         note("Enter (Yes) deals a new game and the program goes on")
 
 
-def arrows(start, end):
-    """The arrow keys that take the cursor from start to end, across and then down or up."""
-    (col, row), (to_col, to_row) = start, end
-    keys = ["Right" if to_col > col else "Left"] * abs(to_col - col)
-    return keys + ["Down" if to_row > row else "Up"] * abs(to_row - row)
-
-
 def scenario_keys(session):
     """A whole game by the keyboard alone, as a player without a mouse plays it."""
-    session.start_game()
-    game = Game(session)
-    # Without a window manager nobody gives the window the keyboard; the test does.
-    session.xdotool("windowfocus", "--sync", game.find_window())
-    session.park_mouse()
-    shot, lay = game.learn_deal()
+
+    def keyboard_to(game):
+        # Without a window manager nobody gives the window the keyboard; the test does.
+        session.xdotool("windowfocus", "--sync", game.window)
+        session.park_mouse()
+    game, shot, lay = open_game(session, Game, keyboard_to)
     # The inside of each cell, within the cursor's ring, to know a tile under it.
     inner = {v: shot.region(*(p + 6 for p in game.cell_origin(lay, i % SIDE, i // SIDE)), CELL - 12, CELL - 12)
              for i, v in enumerate(game.board)}
@@ -567,9 +558,7 @@ def scenario_keys(session):
 
 
 def scenario_close(session):
-    session.start_game()
-    game = Game(session)
-    game.learn_deal()
+    game, _, _ = open_game(session, Game)
     game.move(*game.solution[0])
     session.send_delete_window(game.window)
     wait_exit(session.app, "the close box (WM_DELETE_WINDOW)")
@@ -577,9 +566,7 @@ def scenario_close(session):
 
 def scenario_long(session):
     """A game past 120 moves, its presses where the cells were at the deal: the board never moves."""
-    session.start_game()
-    game = Game(session)
-    shot, dealt = game.learn_deal()
+    game, shot, dealt = open_game(session, Game)
     game.pointer_layout = dealt
     # At the default font the whole bar, with room for the count, is one row of captions.
     rows = runs([any(shot.dark(dealt["x"] + x, dealt["y"] + y) for x in range(dealt["w"]))
@@ -607,11 +594,7 @@ def scenario_long(session):
 
 def scenario_boxes(session):
     """Both boxes centred on a large screen; a press on the board while the question is open changes nothing."""
-    session.start_game()
-    game = Game(session)
-    game.find_window()
-    session.check_centred(game.window, "the window")
-    shot, lay = game.learn_deal()
+    game, shot, lay = open_game(session, Game, centred)
     session.park_mouse()
     game.wait_board("the dealt board with no item highlighted", bar=game.bar_now())
     credits_item = game.bar_items(game.s.shot(), lay)[2]
@@ -679,11 +662,7 @@ def scenario_boxes(session):
 
 def scenario_frame(session):
     """Under a window manager: centred with its frame, a size that cannot change, minimize and restore, Alt+F4."""
-    session.start_game()
-    game = Game(session)
-    game.find_window()
-    session.check_centred(game.window, "the window")
-    _, dealt = game.learn_deal()
+    game, _, dealt = open_game(session, Game, centred)
     for col, row in game.solution[:2]:
         game.move(col, row)
 
@@ -854,9 +833,7 @@ def best_times(session):
 def managed_game(session):
     """Under the manager: the credits box modal above the game, a size that holds against another
     client's resize and a maximize, and the manager's close, which ends the program well."""
-    session.start_game()
-    game = Game(session)
-    shot, lay = game.learn_deal()
+    game, shot, lay = open_game(session, Game)
     session.park_mouse()
     game.wait_board("the dealt board with no item highlighted", bar=game.bar_now())
     credits_item = game.bar_items(game.s.shot(), lay)[2]
@@ -951,9 +928,7 @@ def scenario_small_screen(session, scale=None):
 
 
 def screenshot(session, out):
-    session.start_game()
-    game = Game(session)
-    game.learn_deal()
+    game, _, _ = open_game(session, Game)
     session.park_mouse()
     x, y, w, h = session.geometry(game.window)
     margin = 8

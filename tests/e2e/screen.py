@@ -210,6 +210,13 @@ class Board:
         check(self.board == sorted(self.board), "test error: the helper's clicks do not solve its deal")
 
 
+def arrows(start, end):
+    """The arrow keys that take the cursor from start to end, across and then down or up."""
+    (col, row), (to_col, to_row) = start, end
+    keys = ["Right" if to_col > col else "Left"] * abs(to_col - col)
+    return keys + ["Down" if to_row > row else "Up"] * abs(to_row - row)
+
+
 class Game(Board):
     """The game's window as seen on screen, with the board the test expects in it.
 
@@ -406,3 +413,16 @@ class Game(Board):
         items = self.bar_items(shot, lay)
         check(len(items) >= 4, f"the menu bar shows {len(items)} captions, not the three menus and the counter")
         return shot, items
+
+
+def open_game(session, game_class, first_shown=None):
+    """A scenario's opening: starts the game in session as a game_class, and learns its deal. With
+    first_shown, the window is found first and first_shown(game) runs on it as it first shows.
+    Returns the game, the look at the deal and its layout."""
+    session.start_game()
+    game = game_class(session)
+    if first_shown:
+        game.find_window()
+        first_shown(game)
+    shot, lay = game.learn_deal()
+    return game, shot, lay

@@ -11,7 +11,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
 import e2e  # noqa: E402  (tests/e2e/e2e.py)
 from screen import (  # noqa: E402
-    SIDE, check, note, private_display, run_session, wait_for)
+    SIDE, check, note, open_game, private_display, run_session, wait_for)
 
 SCREEN = (640, 480)
 # A CARDINAL is unsigned: what a manager means by -1000 arrives as this.
@@ -102,12 +102,11 @@ def check_credits_modal(session, game, liar, lay):
 def scenario(session, row):
     rules = ROWS[row]
     liar = Liar(session, **rules)
-    session.start_game()
-    game = e2e.Game(session)
-    game.find_window()
-    wait_for("the game window to show", lambda: session.viewable(game.window))
-    liar.frame(game.window)
-    shot, lay = game.learn_deal()
+
+    def framed_by_the_liar(game):
+        wait_for("the game window to show", lambda: session.viewable(game.window))
+        liar.frame(game.window)
+    game, shot, lay = open_game(session, e2e.Game, framed_by_the_liar)
     kept = on_screen(session, game.window, "the game window")
     note("the game window is shown on the screen")
 

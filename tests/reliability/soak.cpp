@@ -108,8 +108,7 @@ private:
 
     // The game as the presses so far should have left it, with the keyboard's cursor.
     TGame FModel;
-    TCell FCursor;
-    bool FCursorShown = false;
+    TCursor FCursor;
     long FNoAnswers = 0;
     QString FFault;
 };
@@ -126,8 +125,7 @@ void SoakTest::initTestCase()
     qInfo("soak seed %u", FSeed);
     PreviousHandler = qInstallMessageHandler(QuietPlatform);
 
-    Application->Initialize();
-    Application->Title = GameTitle;
+    InitializeApplication();
     Application->CreateForm(Form1);
     Form1->Show();
 
@@ -170,9 +168,9 @@ void SoakTest::ModelSlide(int col, int row)
 {
     if (std::abs(col - FModel.HoleCol) + std::abs(row - FModel.HoleRow) != 1)
         return;
-    FModel.Board[FModel.HoleRow * BoardSide + FModel.HoleCol] = FModel.Board[row * BoardSide + col];
-    FModel.Board[row * BoardSide + col] = HoleValue;
-    FCursor = {FModel.HoleCol, FModel.HoleRow};
+    CellAt(FModel, HoleOf(FModel)) = CellAt(FModel, {col, row});
+    CellAt(FModel, {col, row}) = HoleValue;
+    FCursor.Cell = HoleOf(FModel);
     FModel.HoleCol = static_cast<std::uint8_t>(col);
     FModel.HoleRow = static_cast<std::uint8_t>(row);
     ++FModel.MoveCount;
@@ -189,16 +187,16 @@ void SoakTest::ModelKey(int key, Qt::KeyboardModifiers modifiers)
     if (!FFault.isEmpty() || (modifiers & (Qt::ControlModifier | Qt::AltModifier)))
         return;
     switch (key) {
-    case Qt::Key_Left: FCursor = CellBeside(FCursor, -1, 0); break;
-    case Qt::Key_Right: FCursor = CellBeside(FCursor, 1, 0); break;
-    case Qt::Key_Up: FCursor = CellBeside(FCursor, 0, -1); break;
-    case Qt::Key_Down: FCursor = CellBeside(FCursor, 0, 1); break;
+    case Qt::Key_Left: FCursor.Cell = CellBeside(FCursor.Cell, -1, 0); break;
+    case Qt::Key_Right: FCursor.Cell = CellBeside(FCursor.Cell, 1, 0); break;
+    case Qt::Key_Up: FCursor.Cell = CellBeside(FCursor.Cell, 0, -1); break;
+    case Qt::Key_Down: FCursor.Cell = CellBeside(FCursor.Cell, 0, 1); break;
     case Qt::Key_Space:
     case Qt::Key_Return:
-    case Qt::Key_Enter: ModelSlide(FCursor.Col, FCursor.Row); break;
+    case Qt::Key_Enter: ModelSlide(FCursor.Cell.Col, FCursor.Cell.Row); break;
     default: return;
     }
-    FCursorShown = true;
+    FCursor.Shown = true;
 }
 
 void SoakTest::ModelPress(const QPoint& pos, Qt::MouseButton button)
@@ -207,10 +205,10 @@ void SoakTest::ModelPress(const QPoint& pos, Qt::MouseButton button)
     if (FPending)
         Resync("a press after the question");
     // Any press hides the cursor; a left one takes it to the pressed cell.
-    FCursorShown = false;
+    FCursor.Shown = false;
     if (button == Qt::LeftButton && FFault.isEmpty()) {
-        FCursor = {pos.x() / CellPitch, pos.y() / CellPitch};
-        ModelSlide(FCursor.Col, FCursor.Row);
+        FCursor.Cell = {pos.x() / CellPitch, pos.y() / CellPitch};
+        ModelSlide(FCursor.Cell.Col, FCursor.Cell.Row);
     }
 }
 
@@ -235,7 +233,7 @@ void SoakTest::Resync(const char* what)
         FFault = QString::fromUtf8(what) + ": the window closed after Yes";
     FModel.MoveCount = 0;
     // Every deal puts the cursor on its hole.
-    FCursor = {Game.HoleCol, Game.HoleRow};
+    FCursor.Cell = HoleOf(Game);
     Check(what);
     FModel = Game;
 }
@@ -274,15 +272,15 @@ void SoakTest::AnswerModal()
 // by a seeded one of the same kind.
 void SoakTest::AdoptDeal(const char* what)
 {
-    FCursor = {Game.HoleCol, Game.HoleRow};
+    FCursor.Cell = HoleOf(Game);
     Check(what);
     if (!FFault.isEmpty())
         return;
     Game = SeededDeal(FRandom()).Game;
     FModel = Game;
     // The cursor starts on the hole of this deal too.
-    Cursor = FCursor = {Game.HoleCol, Game.HoleRow};
-    Form1->SetFocusedCell(Cursor.Col, Cursor.Row);
+    Cursor.Cell = FCursor.Cell = HoleOf(Game);
+    Form1->SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
     Form1->Invalidate();
 }
 
@@ -358,7 +356,7 @@ void SoakTest::Key()
                                                          Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier};
     // Toward the hole's neighbours half the time, so that slides are many.
     Qt::Key key = Keys[FRandom() % std::size(Keys)];
-    if (FRandom() % 2 && std::abs(FCursor.Col - FModel.HoleCol) + std::abs(FCursor.Row - FModel.HoleRow) == 1)
+    if (FRandom() % 2 && std::abs(FCursor.Cell.Col - FModel.HoleCol) + std::abs(FCursor.Cell.Row - FModel.HoleRow) == 1)
         key = FRandom() % 2 ? Qt::Key_Space : Qt::Key_Return;
     const Qt::KeyboardModifier modifiers = Modifiers[FRandom() % std::size(Modifiers)];
     FLast = QStringLiteral("key %1, modifiers %2").arg(QKeySequence(key).toString()).arg(int(modifiers), 0, 16);
@@ -455,7 +453,7 @@ void SoakTest::Check(const char* what)
     for (int value = 1; value <= CellCount; ++value)
         if (seen[value] != 1)
             return fail(QStringLiteral("value %1 stands in %2 cells").arg(value).arg(seen[value]));
-    if (Game.HoleCol >= BoardSide || Game.HoleRow >= BoardSide || Game.Board[Game.HoleRow * BoardSide + Game.HoleCol] != HoleValue)
+    if (Game.HoleCol >= BoardSide || Game.HoleRow >= BoardSide || CellAt(Game, HoleOf(Game)) != HoleValue)
         return fail(QStringLiteral("the hole is not at (%1, %2)").arg(Game.HoleCol).arg(Game.HoleRow));
     if (Game.MoveCount != FModel.MoveCount)
         return fail(QStringLiteral("count %1, but %2 moves since the deal").arg(Game.MoveCount).arg(FModel.MoveCount));
@@ -464,11 +462,11 @@ void SoakTest::Check(const char* what)
         return fail(QStringLiteral("moves caption \"%1\" for count %2").arg(QString::fromStdString(caption)).arg(Game.MoveCount));
     if (FClient->size() != QSize(BoardSide * CellPitch, BoardSide * CellPitch))
         return fail(QStringLiteral("client area %1 x %2").arg(FClient->width()).arg(FClient->height()));
-    if (Cursor != FCursor || CursorShown != FCursorShown)
+    if (Cursor.Cell != FCursor.Cell || Cursor.Shown != FCursor.Shown)
         return fail(QStringLiteral("cursor at (%1, %2) %3, expected (%4, %5) %6")
-                        .arg(Cursor.Col).arg(Cursor.Row).arg(CursorShown ? "shown" : "hidden")
-                        .arg(FCursor.Col).arg(FCursor.Row).arg(FCursorShown ? "shown" : "hidden"));
-    if (Form1->FocusedCol() != Cursor.Col || Form1->FocusedRow() != Cursor.Row)
+                        .arg(Cursor.Cell.Col).arg(Cursor.Cell.Row).arg(Cursor.Shown ? "shown" : "hidden")
+                        .arg(FCursor.Cell.Col).arg(FCursor.Cell.Row).arg(FCursor.Shown ? "shown" : "hidden"));
+    if (Form1->FocusedCol() != Cursor.Cell.Col || Form1->FocusedRow() != Cursor.Cell.Row)
         return fail(QStringLiteral("focused cell (%1, %2) away from the cursor").arg(Form1->FocusedCol()).arg(Form1->FocusedRow()));
 }
 

@@ -466,16 +466,15 @@ def wait_closed(session, box, what):
 
 
 def scenario_window(session):
-    session.start_game()
-    game = Game(session)
-    view = game.find_window()
-    check(view.app_id == APP_ID, f"app id {view.app_id!r}, not the desktop entry's {APP_ID!r}")
-    check(view.name == TITLE, f"window titled {view.name!r}, not {TITLE!r}")
-    check(view.floating, "the window is tiled: sway floats only windows of a fixed size")
-    check(0 <= view.x and view.x + view.w <= SCREEN_W and 0 <= view.y and view.y + view.h <= SCREEN_H,
-          f"window {view} is not on the {SCREEN_W} x {SCREEN_H} output")
-    note(f"app id {APP_ID}, title {TITLE}, floating {view.w} x {view.h} where sway put it")
-    game.learn_deal()
+    def as_declared(game):
+        view = game.view
+        check(view.app_id == APP_ID, f"app id {view.app_id!r}, not the desktop entry's {APP_ID!r}")
+        check(view.name == TITLE, f"window titled {view.name!r}, not {TITLE!r}")
+        check(view.floating, "the window is tiled: sway floats only windows of a fixed size")
+        check(0 <= view.x and view.x + view.w <= SCREEN_W and 0 <= view.y and view.y + view.h <= SCREEN_H,
+              f"window {view} is not on the {SCREEN_W} x {SCREEN_H} output")
+        note(f"app id {APP_ID}, title {TITLE}, floating {view.w} x {view.h} where sway put it")
+    game, _, _ = screen.open_game(session, Game, as_declared)
 
     for col, row in game.solution[:3]:
         game.move(col, row)
@@ -525,9 +524,7 @@ def scenario_window(session):
 
 
 def scenario_game(session):
-    session.start_game()
-    game = Game(session)
-    game.learn_deal()
+    game, _, _ = screen.open_game(session, Game)
     for answer in ("Return", "Escape"):
         # The game's last move is what opens the question.
         box = open_box(session, game, "Confirm", game.play_out)
@@ -548,9 +545,7 @@ def scenario_game(session):
 
 
 def scenario_close(session):
-    session.start_game()
-    game = Game(session)
-    game.learn_deal()
+    game, _, _ = screen.open_game(session, Game)
     game.move(*game.solution[0])
     # A fixed-size window keeps its size when the compositor asks for another; sway then
     # centres it in the larger frame, where this scenario reads nothing more.
