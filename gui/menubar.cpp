@@ -127,11 +127,6 @@ int TMenuBarWidget::HeightOf(const std::vector<QRect>& rects) const
     return BarHeight(rects, Metrics(), fontMetrics().height());
 }
 
-int TMenuBarWidget::heightForWidth(int width) const
-{
-    return HeightOf(Place(BreakRows(width)));
-}
-
 int TMenuBarWidget::SettleRows(int width)
 {
     FRows = BreakRows(width);
@@ -143,11 +138,6 @@ std::vector<QRect> TMenuBarWidget::ItemRects() const
 {
     // Items set since the rows were last settled take rows for the current width.
     return Place(FRows.size() == FActions.size() ? FRows : BreakRows(width()));
-}
-
-QSize TMenuBarWidget::sizeHint() const
-{
-    return {width(), heightForWidth(width())};
 }
 
 int TMenuBarWidget::ItemAt(const QPoint& pos) const

@@ -27,9 +27,6 @@ public:
     QAction* KeyboardItem() const;
     // What a left click on the item does: opens or closes its submenu, or triggers it.
     void Click(int index);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
     // Decides which row each item takes at this width and returns the height they need.
     // Only this changes the rows: a caption that changes later is drawn on the row it has.
     int SettleRows(int width);
