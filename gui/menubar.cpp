@@ -15,6 +15,16 @@
 
 #include <memory>
 
+namespace {
+
+// What the keyboard may make current, as on a stock menu bar.
+bool CanBeCurrent(const QAction* action)
+{
+    return action->isVisible() && action->isEnabled();
+}
+
+}  // namespace
+
 TMenuBarWidget::TMenuBarWidget(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
@@ -31,16 +41,14 @@ void TMenuBarWidget::SetItems(const std::vector<QAction*>& actions)
         addAction(action);
         if (QMenu* menu = action->menu()) {
             menu->installEventFilter(this);
-            connect(menu, &QMenu::aboutToHide, this, [this] {
-                const int open = FOpen;
-                FOpen = -1;
-                if (QGuiApplication::mouseButtons() != Qt::NoButton && ItemAt(mapFromGlobal(QCursor::pos())) == open)
-                    FSwallow = open;
-                // A submenu opened while the bar held the keys has them now, and closing it,
-                // by its item or otherwise, ends the hold: the keys go back to where they were.
-                // Moving on to another item of the bar takes them again.
-                LeaveKeyboard();
-                update();
+            connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+                // Closed by Qt (an item chosen, a press elsewhere): the bar leaves the item. A
+                // move of the bar closes a submenu while it is off every item.
+                if (FCurrent < 0 || FActions[FCurrent]->menu() != menu)
+                    return;
+                if (QGuiApplication::mouseButtons() != Qt::NoButton && ItemAt(mapFromGlobal(QCursor::pos())) == FCurrent)
+                    FSwallow = FCurrent;
+                SetCurrent(-1, false);
             });
         }
     }
@@ -62,7 +70,8 @@ void TMenuBarWidget::InitOption(QStyleOptionMenuItem& option, int index) const
         option.state |= QStyle::State_Enabled;
     else
         option.palette.setCurrentColorGroup(QPalette::Disabled);
-    if (index == FOpen || index == FPressed)
+    const bool open = index == FCurrent && FActions[index]->menu();
+    if (open || index == FPressed)
         option.state |= QStyle::State_Selected | QStyle::State_Sunken;
     else if (index == FHot || index == FCurrent)
         option.state |= QStyle::State_Selected;
@@ -118,11 +127,6 @@ int TMenuBarWidget::HeightOf(const std::vector<QRect>& rects) const
     return BarHeight(rects, Metrics(), fontMetrics().height());
 }
 
-int TMenuBarWidget::heightForWidth(int width) const
-{
-    return HeightOf(Place(BreakRows(width)));
-}
-
 int TMenuBarWidget::SettleRows(int width)
 {
     FRows = BreakRows(width);
@@ -134,11 +138,6 @@ std::vector<QRect> TMenuBarWidget::ItemRects() const
 {
     // Items set since the rows were last settled take rows for the current width.
     return Place(FRows.size() == FActions.size() ? FRows : BreakRows(width()));
-}
-
-QSize TMenuBarWidget::sizeHint() const
-{
-    return {width(), heightForWidth(width())};
 }
 
 int TMenuBarWidget::ItemAt(const QPoint& pos) const
@@ -196,34 +195,18 @@ bool TMenuBarWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (auto* menu = qobject_cast<QMenu*>(watched); menu && !menu->isVisible() && ForwardLateKey(event))
         return true;
-    if (FOpen < 0 || watched != FActions[FOpen]->menu())
+    if (QMenu* open = OpenMenu(); !open || watched != open)
         return QWidget::eventFilter(watched, event);
-    // An open submenu holds the mouse and the keys. As on a stock menu bar, Left and Right go
-    // round every item of the bar, and moving onto another item opens its submenu; Escape
-    // closes the menus altogether.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape) {
-            FActions[FOpen]->menu()->hide();
-            LeaveKeyboard();
-            return true;
-        }
-        if (key != Qt::Key_Left && key != Qt::Key_Right)
-            return QWidget::eventFilter(watched, event);
-        const int next = Neighbour(FOpen, key == Qt::Key_Right ? 1 : -1);
-        if (next < 0 || next == FOpen)
-            return QWidget::eventFilter(watched, event);
-        KeyboardTo(next);
-        return true;
-    }
-    int next = -1;
-    if (event->type() == QEvent::MouseMove) {
-        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        next = ItemAt(mapFromGlobal(global));
-    }
-    if (next < 0 || next == FOpen || !FActions[next]->menu())
+    // An open submenu holds the mouse and the keys: the bar's keys act as on the bar, and the
+    // mouse moving onto another item with a submenu opens that one.
+    if (event->type() == QEvent::KeyPress)
+        return BarKey(static_cast<QKeyEvent*>(event)->key()) || QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::MouseMove)
         return QWidget::eventFilter(watched, event);
-    OpenSubmenu(next);
+    const int next = ItemAt(mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
+    if (next < 0 || next == FCurrent || !FActions[next]->menu())
+        return QWidget::eventFilter(watched, event);
+    SetCurrent(next, false);
     return true;
 }
 
@@ -244,12 +227,12 @@ bool TMenuBarWidget::ForwardLateKey(QEvent* event)
     return true;
 }
 
-int TMenuBarWidget::Neighbour(int from, int step) const
+int TMenuBarWidget::Round(int from, int step, bool (*fits)(const QAction*)) const
 {
     const int count = static_cast<int>(FActions.size());
     for (int i = 1; i <= count; ++i) {
         const int index = ((from + step * i) % count + count) % count;
-        if (FActions[index]->isVisible() && FActions[index]->isEnabled())
+        if (fits(FActions[index]))
             return index;
     }
     return -1;
@@ -257,128 +240,108 @@ int TMenuBarWidget::Neighbour(int from, int step) const
 
 QAction* TMenuBarWidget::KeyboardItem() const
 {
-    return FCurrent >= 0 ? FActions[FCurrent] : nullptr;
+    return FCurrent >= 0 && !FActions[FCurrent]->menu() ? FActions[FCurrent] : nullptr;
 }
 
-void TMenuBarWidget::KeyboardTo(int index)
+QMenu* TMenuBarWidget::OpenMenu() const
 {
-    if (FActions[index]->menu()) {
-        FCurrent = -1;
-        OpenSubmenu(index, true);
-        return;
-    }
-    if (FOpen >= 0)
-        FActions[FOpen]->menu()->hide();
-    if (!FKeyboard) {
-        QWidget* focus = window()->focusWidget();
-        FReturnFocus = focus != this ? focus : nullptr;
-        FKeyboard = true;
-    }
+    QMenu* menu = FCurrent >= 0 ? FActions[FCurrent]->menu() : nullptr;
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+void TMenuBarWidget::SetCurrent(int index, bool byKeyboard)
+{
+    QMenu* const open = OpenMenu();
+    QMenu* const menu = index >= 0 ? FActions[index]->menu() : nullptr;
+    const bool closes = open && open != menu;
+    // Off the bar meanwhile, so that what this sets off (the submenu's aboutToHide, the bar's
+    // losing the focus) finds no item to leave.
+    FCurrent = -1;
+    if (closes)
+        open->hide();
+    // A submenu opened while the bar held the keys has them now, and its closing ends the
+    // hold: the keys go back to where they were. The keyboard moving on to another item
+    // without a submenu takes them again.
+    if (closes || !byKeyboard || index < 0)
+        ReleaseKeys();
     FCurrent = index;
     update();
-    setFocus(Qt::MenuBarFocusReason);
-    // As a menu bar tells of the item the keyboard is on.
-    QAccessibleEvent focus(this, QAccessible::Focus);
-    focus.setChild(index);
-    QAccessible::updateAccessibility(&focus);
+    if (menu) {
+        if (!menu->isVisible())
+            menu->popup(mapToGlobal(ItemRects()[index].bottomLeft() + QPoint(0, 1)));
+        if (byKeyboard)
+            menu->setActiveAction(menu->actions().value(0));
+    } else if (index >= 0) {
+        if (QWidget* focus = window()->focusWidget(); focus != this)
+            FReturnFocus = focus;
+        setFocus(Qt::MenuBarFocusReason);
+        // As a menu bar tells of the item the keyboard is on.
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(index);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
-void TMenuBarWidget::LeaveKeyboard()
+void TMenuBarWidget::ReleaseKeys()
 {
-    if (!FKeyboard)
-        return;
-    FKeyboard = false;
-    FCurrent = -1;
-    update();
-    if (FReturnFocus && (hasFocus() || window()->focusWidget() == this))
+    if (FReturnFocus && window()->focusWidget() == this)
         FReturnFocus->setFocus(Qt::MenuBarFocusReason);
+}
+
+bool TMenuBarWidget::BarKey(int key)
+{
+    if (key == Qt::Key_Escape) {
+        SetCurrent(-1, true);
+        return true;
+    }
+    if (key != Qt::Key_Left && key != Qt::Key_Right)
+        return false;
+    const int next = Round(FCurrent, key == Qt::Key_Right ? 1 : -1, CanBeCurrent);
+    if (next < 0 || next == FCurrent)
+        return false;
+    SetCurrent(next, true);
+    return true;
 }
 
 void TMenuBarWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (!FKeyboard || FCurrent < 0) {
+    const int key = event->key();
+    if (!KeyboardItem()) {
         event->ignore();
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (const int next = Neighbour(FCurrent, event->key() == Qt::Key_Right ? 1 : -1); next >= 0 && next != FCurrent)
-            KeyboardTo(next);
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space: {
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
         QAction* action = FActions[FCurrent];
-        LeaveKeyboard();
+        SetCurrent(-1, true);
         action->trigger();
-        break;
-    }
-    case Qt::Key_Escape:
-        LeaveKeyboard();
-        break;
-    default:
+    } else if (!BarKey(key) && key != Qt::Key_Left && key != Qt::Key_Right) {
+        // Left and Right that lead nowhere stay with the bar.
         event->ignore();
-        break;
     }
 }
 
 void TMenuBarWidget::focusOutEvent(QFocusEvent* event)
 {
-    // A submenu opening takes the keys for a while; anything else ends the bar's hold on them.
-    if (!FKeyboard || event->reason() == Qt::PopupFocusReason)
-        return;
-    FKeyboard = false;
-    FCurrent = -1;
-    update();
-    // The window's keys go back to where they were when it is active again.
-    if (FReturnFocus && event->reason() == Qt::ActiveWindowFocusReason)
-        FReturnFocus->setFocus(Qt::OtherFocusReason);
-}
-
-int TMenuBarWidget::NeighbourWithSubmenu(int from, int step) const
-{
-    const int count = static_cast<int>(FActions.size());
-    for (int i = 1; i < count; ++i) {
-        const int index = ((from + step * i) % count + count) % count;
-        if (FActions[index]->menu())
-            return index;
-    }
-    return -1;
+    // A submenu opening takes the keys for a while; anything else ends the bar's hold on them,
+    // and if the window itself lost them, they go back to where they were for when it is
+    // active again.
+    if (event->reason() != Qt::PopupFocusReason && KeyboardItem())
+        SetCurrent(-1, false);
 }
 
 void TMenuBarWidget::OpenFirstSubmenu()
 {
-    if (const int first = NeighbourWithSubmenu(-1, 1); first >= 0)
-        OpenSubmenu(first, true);
-}
-
-void TMenuBarWidget::OpenSubmenu(int index, bool firstItemActive)
-{
-    if (FOpen >= 0 && FOpen != index)
-        FActions[FOpen]->menu()->hide();
-    QMenu* menu = FActions[index]->menu();
-    FOpen = index;
-    update();
-    const QRect item = ItemRects()[index];
-    menu->popup(mapToGlobal(item.bottomLeft() + QPoint(0, 1)));
-    if (firstItemActive)
-        menu->setActiveAction(menu->actions().value(0));
+    if (const int first = Round(-1, 1, [](const QAction* action) { return action->menu() != nullptr; }); first >= 0)
+        SetCurrent(first, true);
 }
 
 void TMenuBarWidget::mousePressEvent(QMouseEvent* event)
 {
-    LeaveKeyboard();
     const int index = ItemAt(event->position().toPoint());
     const int swallow = FSwallow;
     FSwallow = -1;
-    if (event->button() != Qt::LeftButton || index < 0 || index == swallow)
-        return;
-    if (FActions[index]->menu())
-        OpenSubmenu(index);
-    else
+    const bool opens = event->button() == Qt::LeftButton && index >= 0 && index != swallow && FActions[index]->menu();
+    SetCurrent(opens ? index : -1, false);
+    if (event->button() == Qt::LeftButton && index >= 0 && index != swallow && !opens)
         FPressed = index;
-    update();
 }
 
 void TMenuBarWidget::mouseReleaseEvent(QMouseEvent* event)
@@ -411,12 +374,8 @@ void TMenuBarWidget::Click(int index)
 {
     if (index < 0 || index >= static_cast<int>(FActions.size()) || !FActions[index]->isEnabled())
         return;
-    QMenu* menu = FActions[index]->menu();
-    if (!menu) {
+    if (!FActions[index]->menu())
         FActions[index]->trigger();
-    } else if (FOpen == index) {
-        menu->hide();
-    } else {
-        OpenSubmenu(index);
-    }
+    else
+        SetCurrent(OpenMenu() && FCurrent == index ? -1 : index, false);
 }

@@ -27,9 +27,6 @@ public:
     QAction* KeyboardItem() const;
     // What a left click on the item does: opens or closes its submenu, or triggers it.
     void Click(int index);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
     // Decides which row each item takes at this width and returns the height they need.
     // Only this changes the rows: a caption that changes later is drawn on the row it has.
     int SettleRows(int width);
@@ -61,31 +58,38 @@ private:
     int HeightOf(const std::vector<QRect>& rects) const;
     int ItemAt(const QPoint& pos) const;
     void InitOption(QStyleOptionMenuItem& option, int index) const;
-    // Closes the submenu that is open, if another, and opens the item's; from the keyboard,
-    // its first item is made the current one.
-    void OpenSubmenu(int index, bool firstItemActive = false);
-    int NeighbourWithSubmenu(int from, int step) const;
-    // The next item that can be current, going round the bar.
-    int Neighbour(int from, int step) const;
-    // From the keyboard onto an item: its submenu opens, or the bar takes the keys with the
-    // item current, as a menu bar does for items without one.
-    void KeyboardTo(int index);
-    // The bar gives the keys back to the widget that had them.
-    void LeaveKeyboard();
+    // The submenu of the current item while it shows, or null.
+    QMenu* OpenMenu() const;
+    // The one move of the bar's state: onto the item, or off the bar (-1). An item's submenu
+    // opens, with its first item current if the keyboard moved; the keyboard onto an item
+    // without one holds the keys on the bar with the item current, as a menu bar does. A
+    // submenu that was open closes, and the keys' hold ends unless the keyboard goes on from
+    // item to item with no submenu closing on the way.
+    void SetCurrent(int index, bool byKeyboard);
+    // The next item that fits, going round the bar by step from from (-1: from before the
+    // first); from itself if only it fits, -1 if none does.
+    int Round(int from, int step, bool (*fits)(const QAction*)) const;
+    // Left, Right and Escape, with the keyboard on the bar or in a submenu of it: Left and Right
+    // go round every item of the bar, as on a stock menu bar, and Escape leaves the bar. False
+    // if the key is none of them, or leads nowhere.
+    bool BarKey(int key);
+    // The bar gives the keys back to the widget that had them, if it holds them still.
+    void ReleaseKeys();
     // Passes on a key that came to a closed submenu; false if it is not one to pass on.
     bool ForwardLateKey(QEvent* event);
 
     std::vector<QAction*> FActions;
     std::vector<int> FRows;
-    int FHot = -1;
-    int FPressed = -1;
-    int FOpen = -1;
-    // The press that closed a submenu over its own item must not reopen it.
-    int FSwallow = -1;
-    // The bar holds the keys, and the item they are on when no submenu is open.
-    bool FKeyboard = false;
+    // The item whose submenu is open, or the one the keyboard holds the keys on; -1 if none.
+    // The bar holds the keys while it is its window's focus widget: nothing else gives it the
+    // focus. They go back to FReturnFocus.
     int FCurrent = -1;
     QPointer<QWidget> FReturnFocus;
+    // The mouse: the item under it, the item without a submenu that it pressed, and the item
+    // whose submenu its press closed, which that press must not reopen.
+    int FHot = -1;
+    int FPressed = -1;
+    int FSwallow = -1;
 };
 
 // A submenu opened from the bar: a class of its own, so that its accessible interface can

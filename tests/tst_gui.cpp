@@ -376,42 +376,49 @@ void TestGui::menuBarClicks()
 
 void TestGui::menuBarKeys_data()
 {
+    QTest::addColumn<QString>("bar");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("clicked");
+    // The probe's bar: NFile and NStyle with submenus, then the command NRun and NCount.
+    const auto row = [](const char* name, const QStringList& keys, const QString& open, const QString& current,
+                        const QString& clicked, const QString& bar = QStringLiteral("TProbeForm")) {
+        QTest::newRow(name) << bar << keys << open << current << clicked;
+    };
     // F10 opens the first submenu with its first item current; Left and Right go round every
     // item of the bar, as on a stock menu bar, and the bar holds the keys on an item without one.
-    QTest::newRow("F10") << QStringList{"F10"} << "NFile" << "NOpen" << "";
-    QTest::newRow("Right to the next submenu") << QStringList{"F10", "Right"} << "NStyle" << "NPlain" << "";
-    QTest::newRow("Right to a command") << QStringList{"F10", "Right", "Right"} << "" << "NRun" << "";
-    QTest::newRow("Right to the last item") << QStringList{"F10", "Right", "Right", "Right"} << "" << "NCount" << "";
-    QTest::newRow("Right round to the first") << QStringList{"F10", "Right", "Right", "Right", "Right"} << "NFile"
-                                              << "NOpen" << "";
-    QTest::newRow("Left round to the last") << QStringList{"F10", "Left"} << "" << "NCount" << "";
-    QTest::newRow("Left back into a submenu") << QStringList{"F10", "Left", "Left", "Left"} << "NStyle" << "NPlain" << "";
-    QTest::newRow("Return in a submenu") << QStringList{"F10", "Right", "Return"} << "" << "" << "NPlain";
-    QTest::newRow("Return on a command") << QStringList{"F10", "Left", "Left", "Return"} << "" << "" << "NRun";
-    QTest::newRow("Space on a command") << QStringList{"F10", "Left", "Left", "Space"} << "" << "" << "NRun";
-    QTest::newRow("Return on an item without a command") << QStringList{"F10", "Left", "Return"} << "" << "" << "";
-    QTest::newRow("Escape in a submenu") << QStringList{"F10", "Escape"} << "" << "" << "";
-    QTest::newRow("Escape on a command") << QStringList{"F10", "Left", "Left", "Escape"} << "" << "" << "";
-    QTest::newRow("Escape in a submenu reached from a command") << QStringList{"F10", "Left", "Left", "Left", "Escape"}
-                                                                << "" << "" << "";
+    row("F10", {"F10"}, "NFile", "NOpen", "");
+    row("Right to the next submenu", {"F10", "Right"}, "NStyle", "NPlain", "");
+    row("Right to a command", {"F10", "Right", "Right"}, "", "NRun", "");
+    row("Right to the last item", {"F10", "Right", "Right", "Right"}, "", "NCount", "");
+    row("Right round to the first", {"F10", "Right", "Right", "Right", "Right"}, "NFile", "NOpen", "");
+    row("Left round to the last", {"F10", "Left"}, "", "NCount", "");
+    row("Left back into a submenu", {"F10", "Left", "Left", "Left"}, "NStyle", "NPlain", "");
+    row("Return in a submenu", {"F10", "Right", "Return"}, "", "", "NPlain");
+    row("Return on a command", {"F10", "Left", "Left", "Return"}, "", "", "NRun");
+    row("Space on a command", {"F10", "Left", "Left", "Space"}, "", "", "NRun");
+    row("Return on an item without a command", {"F10", "Left", "Return"}, "", "", "");
+    row("Escape in a submenu", {"F10", "Escape"}, "", "", "");
+    row("Escape on a command", {"F10", "Left", "Left", "Escape"}, "", "", "");
+    row("Escape in a submenu reached from a command", {"F10", "Left", "Left", "Left", "Escape"}, "", "", "");
+    // A bar whose only submenu is its last item: NRun, NCount, then NFile.
+    row("F10 to a submenu on the last item", {"F10"}, "NFile", "NOpen", "", "TProbeLastMenu");
 }
 
 void TestGui::menuBarKeys()
 {
+    QFETCH(QString, bar);
     QFETCH(QStringList, keys);
     QFETCH(QString, open);
     QFETCH(QString, current);
     QFETCH(QString, clicked);
-    TProbeForm form;
+    TProbeForm form(bar.toStdString());
     form.Show();
     form.Handle()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.Handle()));
     QWidget* client = form.Handle()->findChild<QWidget*>(QStringLiteral("ClientArea"));
-    QWidget* bar = form.Handle()->findChild<QWidget*>(QStringLiteral("MenuBar"));
+    QWidget* barWidget = form.Handle()->findChild<QWidget*>(QStringLiteral("MenuBar"));
     QCOMPARE(QApplication::focusWidget(), client);
     // Offscreen, the activation stays with a submenu that has closed, where a window system
     // gives it back to the window.
@@ -432,7 +439,7 @@ void TestGui::menuBarKeys()
     QVERIFY(activate());
     QString shown;
     for (const char* name : {"NFile", "NStyle"})
-        if (form.Component<TMenuItem>(name)->Action()->menu()->isVisible())
+        if (auto* item = dynamic_cast<TMenuItem*>(form.FindComponent(name)); item && item->Action()->menu()->isVisible())
             shown = name;
     QCOMPARE(shown, open);
     QAction* active = QApplication::activePopupWidget() ? static_cast<QMenu*>(QApplication::activePopupWidget())->activeAction()
@@ -444,9 +451,9 @@ void TestGui::menuBarKeys()
         QApplication::activePopupWidget()->hide();
     } else if (!current.isEmpty()) {
         // The bar holds the keys.
-        QCOMPARE(QApplication::focusWidget(), bar);
-        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(bar)->child(
-            static_cast<int>(bar->actions().indexOf(form.Component<TMenuItem>(current.toStdString())->Action())));
+        QCOMPARE(QApplication::focusWidget(), barWidget);
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(barWidget)->child(
+            static_cast<int>(barWidget->actions().indexOf(form.Component<TMenuItem>(current.toStdString())->Action())));
         QVERIFY(item->state().focused);
     } else {
         // The keys are back with the client area.

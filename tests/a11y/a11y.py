@@ -11,7 +11,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import (  # noqa: E402
     AMBER, BLACK, DEADLINE, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env, die_with_parent,
-    freeze_clock, note, private_display, report_failure, wait_exit, wait_for)
+    freeze_clock, note, private_display, report_failure, type_keys, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -70,6 +70,8 @@ class Bus(Board):
         Atspi.set_timeout(CALL_TIMEOUT_MS, 3 * CALL_TIMEOUT_MS)
         super().__init__(deal_helper)
         self.app_path, self.log, self.proc, self.app = app, log, None, None
+        # An X connection of its own, for typing keys; made once there are some.
+        self.x = None
         # Name changes heard, by the path of their source. Listening from before the game
         # starts, so that Qt knows at its start that someone listens.
         self.heard = []
@@ -216,7 +218,10 @@ class Bus(Board):
 
     def keys(self, *keys):
         mark = len(self.focus_heard)
-        subprocess.run(["xdotool", "key", *keys], check=True)
+        if self.x is None:
+            from Xlib import display
+            self.x = display.Display()
+        check(type_keys(self.x, keys), f"{' '.join(keys)}: not each a keysym on a key's plain level")
         return mark
 
     def give_keyboard(self, title, besides=None):

@@ -149,6 +149,8 @@ class Session:
     # ---- X ------------------------------------------------------------------
 
     def xdotool(self, *args):
+        if args[0] == "key" and screen.type_keys(self.x, args[1:]):
+            return ""
         done = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True)
         if done.returncode != 0 and args[0] != "search":
             raise Failure(f"xdotool {' '.join(map(str, args))}: {done.stderr.strip()}")

@@ -91,6 +91,30 @@ def run_session(open_session, scenario, report):
     return 0
 
 
+def type_keys(x, keys):
+    """Types keys named by keysyms on the X connection x as a keyboard does: each one's key, pressed and
+    released with no modifier, 6 ms after each, as xdotool's key does. Returns False, typing nothing, if a
+    name is not a keysym on a key's plain level (a chord such as alt+F4, or xdotool's own "shift").
+    xdotool itself also presses the modifiers of the first entry of the key type's map that gives the
+    level, and where the function keys' type lists Alt for the plain level before any other entry (as
+    newer xkeyboard-config data does), "xdotool key F10" comes as Alt+F10."""
+    from Xlib import X, XK
+    from Xlib.ext import xtest
+    codes = []
+    for key in keys:
+        keysym = XK.string_to_keysym(key)
+        plain = [code for code, index in x.keysym_to_keycodes(keysym) if index == 0] if keysym else []
+        if not plain:
+            return False
+        codes.append(plain[0])
+    for code in codes:
+        for event in (X.KeyPress, X.KeyRelease):
+            xtest.fake_input(x, event, code)
+            x.sync()
+            time.sleep(0.006)
+    return True
+
+
 def die_with_parent():
     # A killed test must not leave a server, a compositor or a game behind.
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
