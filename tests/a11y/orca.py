@@ -39,6 +39,8 @@ START = 30.0
 SPEAK = 10.0
 # Orca has said all it will about a step once nothing new reached the speech server for this long.
 QUIET = 0.4
+# How long a held click keeps the button down, in seconds.
+HOLD = 0.3
 
 
 # ---- the run's user and folders -------------------------------------------------------------------
@@ -541,6 +543,12 @@ def start_heard(listener):
     return game, board
 
 
+def held_click(session, x, y):
+    """A click held as a hand holds it. The box opens on the release; Orca 43 takes a press it
+    meets only once a box is up for a move into that box, and then reads the box's button alone."""
+    session.xdotool("mousemove", x, y, "mousedown", 1, "sleep", HOLD, "mouseup", 1)
+
+
 def scenario_menus(listener):
     """The cursor's row at start, both menus from F10 and the arrows, the credits box opened by a
     click on ??? and closed by Return."""
@@ -554,7 +562,7 @@ def scenario_menus(listener):
     listener.hear("Escape again", ["Escape"], [])
     s.park_mouse()
     credits = bar_items(game)[2]
-    listener.hear("a click on ???", [], credits_box(), action=lambda: s.click(credits["x"], credits["y"]))
+    listener.hear("a click on ???", [], credits_box(), action=lambda: held_click(s, credits["x"], credits["y"]))
     listener.hear("Return on OK", ["Return"], [*listener.words["box closed"], *board.row()],
                   never=["Ходов", "Новая игра,"])
     listener.hear("F10, Right to Cтиль", ["F10", "Right"], ["Тармик"])
@@ -567,13 +575,13 @@ def scenario_question(listener):
     """A short game by mouse clicks, each move heard with its tile and count, then the end-of-game question."""
     game, _ = start_heard(listener)
     words = listener.words
-    for i, (col, row) in enumerate(game.solution[:-1]):
-        # Each move waits for its count, or Orca falls behind a burst of clicks and reads it all
-        # late; before the solving click, until Orca is done, or Orca, still busy with the cells,
-        # may skip the box's window and read only its button.
+    for col, row in game.solution[:-1]:
+        # Each click waits until Orca is done with the last. Orca 43 takes a press that reaches it
+        # late as a look at what is under the pointer then; the next click's tile lands just there,
+        # with the focus, and Orca, on it already, says nothing of that move. Before the solving
+        # click, Orca still busy with the cells may skip the box's window and read only its button.
         tile, moves = str(game.board[row * SIDE + col]), game.moves + 1
-        listener.hear(f"click {moves} on {tile}", [], words["move"](tile, moves), action=lambda: game.move(col, row),
-                      quiet=i + 2 == len(game.solution))
+        listener.hear(f"click {moves} on {tile}", [], words["move"](tile, moves), action=lambda: game.move(col, row))
     moves = len(game.solution)
     listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False))
     listener.hear("Return on Yes", ["Return"], words["new deal"](Board(game.dealt)))
