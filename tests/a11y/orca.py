@@ -21,7 +21,8 @@ from datetime import datetime, timezone
 # Nothing of the imports is written into the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e import Game, Session  # noqa: E402  (tests/e2e/e2e.py)
+import e2e  # noqa: E402  (tests/e2e/e2e.py)
+from e2e import Session  # noqa: E402
 from screen import (  # noqa: E402
     FROZEN_SEED, HOLE, ON_DISPLAY, PITCH, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display,
     run_session, wait_exit, wait_for)
@@ -515,6 +516,15 @@ class Listener:
 
 # ---- scenarios ---------------------------------------------------------------------------------
 
+class Game(e2e.Game):
+    """The board pressed in one write. The accessibility registry polls the pointer: a press it
+    sees, it tells Orca of late, and Orca 43, taking the press once the end-of-game question is up,
+    takes the question as come to by the mouse and reads only its button."""
+
+    def press_at(self, x, y, button):
+        self.s.click_on(self.window, x, y, button, one_write=True)
+
+
 def bar_items(game):
     """Centres of the captions on the menu bar: Игра, Cтиль, ??? and the counter."""
     _, items = game.plain_bar(game.layout())
@@ -578,8 +588,7 @@ def scenario_question(listener):
     for col, row in game.solution[:-1]:
         # Each click waits until Orca is done with the last. Orca 43 takes a press that reaches it
         # late as a look at what is under the pointer then; the next click's tile lands just there,
-        # with the focus, and Orca, on it already, says nothing of that move. Before the solving
-        # click, Orca still busy with the cells may skip the box's window and read only its button.
+        # with the focus, and Orca, on it already, says nothing of that move.
         tile, moves = str(game.board[row * SIDE + col]), game.moves + 1
         listener.hear(f"click {moves} on {tile}", [], words["move"](tile, moves), action=lambda: game.move(col, row))
     moves = len(game.solution)

@@ -232,6 +232,22 @@ class Session:
         x, y, w, h = self.geometry(window)
         note(f"{what} {w} x {h} with a frame of {frame} is centred on the {aw} x {ah} work area")
 
+    def answer(self, window, key, what):
+        """Sends a key that closes a box, and waits until the box and the manager's frame round it
+        are gone from the server. A manager under load keeps the frame some time after the box, and
+        a press on it meanwhile is the frame's, never the game's."""
+        from Xlib import error
+        frame = self.frame_window(window)
+        self.xdotool("key", key)
+
+        def gone():
+            try:
+                frame.get_attributes()
+                return False
+            except error.BadWindow:
+                return True
+        wait_for(what, gone)
+
     def viewable(self, window):
         from Xlib import X
         return self.x.create_resource_object("window", window).get_attributes().map_state == X.IsViewable
@@ -290,6 +306,27 @@ class Session:
     def click(self, x, y, button=1):
         self.xdotool("mousemove", x, y, "mousedown", button, "mouseup", button)
 
+    def click_on(self, window, x, y, button=1, one_write=False):
+        """A click at (x, y) meant for window, sent once the pointer is over it there. A window
+        manager under load takes the frame of a closed box away some time after the box, and a
+        press on that frame meanwhile never reaches the game. In one write, the press and the
+        release come with nothing between them."""
+        top = self.frame_window(window).id
+        self.xdotool("mousemove", x, y)
+
+        def over():
+            under = self.x.screen().root.query_pointer().child
+            return under and under.id == top
+        wait_for(f"the pointer at ({x}, {y}) to be over window {window}", over)
+        if not one_write:
+            self.xdotool("mousedown", button, "mouseup", button)
+            return
+        from Xlib import X
+        from Xlib.ext import xtest
+        xtest.fake_input(self.x, X.ButtonPress, button)
+        xtest.fake_input(self.x, X.ButtonRelease, button)
+        self.x.sync()
+
     def park_mouse(self):
         # Over the bare root, where nothing of the game hovers or highlights.
         self.xdotool("mousemove", 2, 2)
@@ -329,6 +366,9 @@ class Game(screen.Game):
 
     def area(self):
         return self.s.geometry(self.window)
+
+    def press_at(self, x, y, button):
+        self.s.click_on(self.window, x, y, button)
 
     def open_menu(self, index, rows_expected):
         """Opens the index-th menu of the bar and returns the centres of its rows."""
@@ -466,11 +506,11 @@ def scenario_game(session):
         note(f"the whole game played by {game.moves} clicks, each move and count seen on screen;"
              " the question is a window titled Confirm")
         session.xdotool("windowfocus", "--sync", dialog)
-        session.xdotool("key", answer)
         if answer == "Escape":
+            session.xdotool("key", answer)
             wait_exit(session.app, "Escape (No) on the question")
             return
-        wait_for("the question to close", lambda: dialog not in session.visible("--name", "^Confirm$"))
+        session.answer(dialog, answer, "the question to close")
         game.new_deal()
         session.check_running("Enter (Yes)")
         note("Enter (Yes) deals a new game and the program goes on")
@@ -540,8 +580,7 @@ def scenario_keys(session):
          " following each tile; the last one asks the question")
 
     session.xdotool("windowfocus", "--sync", dialog)
-    session.xdotool("key", "Return")
-    wait_for("the question to close", lambda: dialog not in session.visible("--name", "^Confirm$"))
+    session.answer(dialog, "Return", "the question to close")
     session.xdotool("windowfocus", "--sync", game.window)
     game.redeal()
     see("a new deal with the counter at 0 and the cursor on its hole", game.hole(), bar=game.bars[0])
@@ -606,8 +645,7 @@ def scenario_boxes(session):
     check(len(credits) == 1, f"{len(credits)} credits boxes")
     session.check_centred(credits[0], "the credits box")
     session.xdotool("windowfocus", "--sync", credits[0])
-    session.xdotool("key", "Return")
-    wait_for("the credits box to close", lambda: credits[0] not in session.visible("--name", TITLE_PATTERN))
+    session.answer(credits[0], "Return", "the credits box to close")
 
     game.play_out(seen=False)
     dialog = confirm_window(session)
@@ -803,10 +841,8 @@ def timed_game(session, check_places):
     if check_places:
         session.check_centred(credits, "the credits box")
     session.xdotool("windowfocus", "--sync", credits)
-    session.xdotool("key", "Return")
-    wait_for("the credits box to close", lambda: credits not in session.visible("--name", TITLE_PATTERN))
-    # The first move is seen: a click that came before the game has taken its board back from the
-    # box would be lost, and the game with it.
+    session.answer(credits, "Return", "the credits box to close")
+    # The first move is seen, and the rest pressed as fast as they go.
     game.move(*game.solution[0])
     for col, row in game.solution[1:-1]:
         game.move(col, row, seen=False)
@@ -852,8 +888,7 @@ def managed_game(session):
     check_box_above(session, game, credits, "a click on a tile beside the hole",
                     lambda: game.press_cell(beside, hole_row))
     session.xdotool("windowfocus", "--sync", credits)
-    session.xdotool("key", "Return")
-    wait_for("the credits box to close", lambda: credits not in session.visible("--name", TITLE_PATTERN))
+    session.answer(credits, "Return", "the credits box to close")
 
     dealt = game.layout()
     check_fixed_hints(session, game.window, (dealt["w"], dealt["h"]))

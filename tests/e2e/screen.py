@@ -371,7 +371,11 @@ class Game(Board):
     def press_cell(self, col, row, button=1, spot=SPOTS[0]):
         lay = self.pointer_layout or self.layout()
         x, y = self.cell_origin(lay, col, row)
-        self.s.click(x + spot[0], y + spot[1], button)
+        self.press_at(x + spot[0], y + spot[1], button)
+
+    def press_at(self, x, y, button):
+        """A click on the board at (x, y) of the screen."""
+        self.s.click(x, y, button)
 
     def move(self, col, row, seen=True, spot=None):
         """Presses a tile beside the hole and, if seen, waits for its move and its count."""

@@ -78,6 +78,22 @@ def beside_hole(game):
     return (col + 1, row) if col + 1 < SIDE else (col - 1, row)
 
 
+def move_aside(session, box, window):
+    """Moves the box, as a player drags it, where it covers none of the window."""
+    wx, wy, ww, wh = session.geometry(window)
+    bx, by, bw, bh = session.geometry(box)
+    gap = 30
+    places = [(bx, wy + wh + gap), (bx, wy - bh - gap), (wx + ww + gap, by), (wx - bw - gap, by)]
+
+    def clear(place):
+        x, y = place
+        return x + bw <= wx or x >= wx + ww or y + bh <= wy or y >= wy + wh
+    x, y = next((place for place in places if clear(place)), places[0])
+    session.x.create_resource_object("window", box).configure(x=x, y=y)
+    session.x.sync()
+    wait_for("the credits box set aside", lambda: clear(session.geometry(box)[:2]))
+
+
 def check_credits_modal(session, game, liar, lay):
     """The credits box shows on the screen, and the board takes no press while it is open."""
     credits_item = game.bar_items(session.shot(), lay)[2]
@@ -91,12 +107,13 @@ def check_credits_modal(session, game, liar, lay):
     time.sleep(0.2)
     on_screen(session, box, "the credits box")
     note("the credits box is shown on the screen")
-    # A press on a tile beside the hole; were the board to take it, the move below would not match.
+    # A press on a tile beside the hole, the box set aside so that the press is the board's; were
+    # the board to take it, the move below would not match.
+    move_aside(session, box, game.window)
     col, row = beside_hole(game)
     game.press_cell(col, row)
     session.xdotool("windowfocus", "--sync", box)
-    session.xdotool("key", "Return")
-    wait_for("the credits box to close", lambda: box not in session.visible("--name", e2e.TITLE_PATTERN))
+    session.answer(box, "Return", "the credits box to close")
 
 
 def scenario(session, row):
