@@ -280,7 +280,7 @@ def run_table(bus, raw, targets, bar, table, before):
 
 
 # The parts of the game the table goes over, a test each so that they run side by side.
-PARTS = ("window", "menus", "box")
+PARTS = ("window", "table", "menus", "box")
 
 
 def scenario_table(bus, part):
@@ -298,8 +298,8 @@ def scenario_table(bus, part):
     raw.find_game(frame.path)
     item = children(bar)[0]
     popup = children(item)[0]
-    targets = {"window": [("frame", frame), ("bar", bar), ("table", table),
-                          ("cell", table.queryTable().getAccessibleAt(1, 2))],
+    targets = {"window": [("frame", frame), ("bar", bar)],
+               "table": [("table", table), ("cell", table.queryTable().getAccessibleAt(1, 2))],
                "menus": [("item", item), ("menu", popup), ("menu's item", children(popup)[0])]}
     before = state(bus, bar, table)
     check(before[0] == bus.expected_names() and before[1] == "Ходов: 0",
