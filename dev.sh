@@ -103,22 +103,41 @@ case "$command" in
     test)
         stage packages
         install_missing scripts/packages/*.txt
+        log=$(mktemp)
+        built=$(mktemp)
+        trap 'rm -f "$log" "$built"' EXIT
+        # The same suites run again, built with AddressSanitizer and UndefinedBehaviorSanitizer by
+        # scripts/sanitize.sh, which names its stages itself. CI on a machine with few cores runs
+        # them on the host alone, and says MIRDONY_SANITIZE=no in its roots.
+        sanitize=${MIRDONY_SANITIZE:-yes}
         stage build
         configure
-        cmake --build build -j "$(nproc)"
-        log=$(mktemp)
-        trap 'rm -f "$log"' EXIT
+        if [ "$sanitize" = no ]; then
+            cmake --build build -j "$(nproc)"
+        else
+            # The sanitizer build goes beside this one, the cores shared between them, and both end
+            # before any suite starts: the programs under test (a screen reader among them) must
+            # not compete with a compiler. Its output waits in a file until this build is done.
+            jobs=$((($(nproc) + 1) / 2))
+            CMAKE_BUILD_PARALLEL_LEVEL=$jobs scripts/sanitize.sh --build-only >"$built" 2>&1 &
+            sanitizer_build=$!
+            status=0
+            cmake --build build -j "$jobs" || status=$?
+            sanitizer_built=yes
+            wait "$sanitizer_build" || sanitizer_built=no
+            cat "$built"
+            [ "$status" -eq 0 ] || exit "$status"
+        fi
         stage suite
         ctest --test-dir build --output-on-failure -j "$(nproc)" | tee "$log" || true
         count "$log" "the suite"
-        # The same suites again, built with AddressSanitizer and UndefinedBehaviorSanitizer; the
-        # script names its two stages itself. Its build waits for the suite, whose programs under
-        # test (a screen reader among them) must not compete with a compiler. CI on a machine
-        # with few cores runs them on the host alone, and says MIRDONY_SANITIZE=no in its roots.
-        if [ "${MIRDONY_SANITIZE:-yes}" = no ]; then
+        if [ "$sanitize" = no ]; then
             stage "sanitizer run left out (MIRDONY_SANITIZE=no)"
+        elif [ "$sanitizer_built" = no ]; then
+            echo "dev.sh: the sanitizer build failed (above); counted as one failure"
+            failed=$((failed + 1))
         else
-            scripts/sanitize.sh | tee "$log" || true
+            scripts/sanitize.sh --suite-only | tee "$log" || true
             count "$log" "the sanitizer run"
         fi
         echo

@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
 # Builds the project with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer in build-asan and runs its tests there.
-# Usage: scripts/sanitize.sh [CTEST-ARGUMENT]...
+# Usage: scripts/sanitize.sh [--build-only | --suite-only] [CTEST-ARGUMENT]...
+# Both steps by default; dev.sh runs the build beside its own, and the suite after its own suite.
+# The build takes CMAKE_BUILD_PARALLEL_LEVEL jobs where it is set, as many as there are cores else.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 stage() { printf '\n==> %s\n' "$*"; }
+steps="build suite"
+case "${1:-}" in
+    --build-only) steps=build; shift ;;
+    --suite-only) steps=suite; shift ;;
+esac
 
-stage "sanitizer build"
-cmake -S "$root" -B "$build" \
-    -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-    -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-cmake --build "$build" -j "$(nproc)"
+if [[ $steps == *build* ]]; then
+    stage "sanitizer build"
+    cmake -S "$root" -B "$build" \
+        -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+        -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+    cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+fi
+[[ $steps == *suite* ]] || exit 0
 
 supp="$root/scripts/sanitizer"
 # The end-to-end suite preloads libfaketime to freeze the clock; the runtime then is not first in

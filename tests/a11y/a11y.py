@@ -7,11 +7,12 @@ import pwd
 import subprocess
 import sys
 import tempfile
+from datetime import datetime, timezone
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import (  # noqa: E402
-    AMBER, BLACK, DEADLINE, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env, die_with_parent,
-    freeze_clock, note, private_display, report_failure, type_keys, wait_exit, wait_for)
+    AMBER, BLACK, DEADLINE, FROZEN_SEED, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env,
+    die_with_parent, freeze_clock, note, private_display, report_failure, type_keys, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -59,9 +60,9 @@ def name_the_user(folder, env):
 # ---- on the bus ---------------------------------------------------------------------------
 
 class Bus(Board):
-    """The game under test and what pyatspi sees of it."""
+    """The game under test and what pyatspi sees of it; dealt the frozen clock's deal, or deal's."""
 
-    def __init__(self, app, deal_helper, log):
+    def __init__(self, app, deal_helper, log, deal=None):
         import gi
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi, GLib
@@ -69,6 +70,10 @@ class Bus(Board):
         self.Atspi, self.GLib, self.pyatspi = Atspi, GLib, pyatspi
         Atspi.set_timeout(CALL_TIMEOUT_MS, 3 * CALL_TIMEOUT_MS)
         super().__init__(deal_helper)
+        self.seed = FROZEN_SEED
+        if deal:
+            self.seed, self.dealt, self.solution = deal.seed, deal.dealt, deal.solution
+            self.board = list(self.dealt)
         self.app_path, self.log, self.proc, self.app = app, log, None, None
         # An X connection of its own, for typing keys; made once there are some.
         self.x = None
@@ -92,6 +97,8 @@ class Bus(Board):
         env = dict(os.environ)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         freeze_clock(env)
+        # The game seeds its deal from the clock in whole seconds.
+        env["FAKETIME"] = datetime.fromtimestamp(self.seed, timezone.utc).strftime("%Y-%m-%d %H:%M:%S")
         # The game needs no user name, and nss_wrapper's deep binding does not go with the sanitizers.
         env.pop("NSS_WRAPPER_PASSWD", None)
         env.pop("NSS_WRAPPER_GROUP", None)
@@ -506,6 +513,72 @@ def arrows(start, end):
     return keys + ["Down" if to_row > row else "Up"] * abs(to_row - row)
 
 
+# The scenarios that play whole games, by presses or by keys, play a short deal found by search:
+# of the seeds from the frozen clock's on, the deals of at most so many clicks (a11y_deals), the
+# one whose keyboard game checks every kind of step in the fewest keys. The long frozen-clock
+# deal would only repeat those steps, a hundred times over.
+SHORT_DEAL = {"game", "keys"}
+SEARCH_SEEDS = 20000
+SEARCH_CLICKS = 40
+KEY_KINDS = {"Left", "Right", "Up", "Down", "a slide left", "a slide right", "a slide up", "a slide down",
+             "Space", "Return"}
+
+
+class Deal:
+    def __init__(self, seed, dealt, solution):
+        self.seed, self.dealt, self.solution = seed, dealt, solution
+
+
+def parse_deals(text):
+    """The deals a11y_deals prints: a "seed" line, then the board, the hole and the clicks."""
+    deals, fields = [], {}
+    for line in text.splitlines():
+        key, _, value = line.partition(" ")
+        fields[key] = value
+        if key == "clicks":
+            deals.append(Deal(int(fields["seed"]), [int(v) for v in fields["board"].split()],
+                              [tuple(map(int, c.split(","))) for c in value.split()]))
+    return deals
+
+
+def slide_key(i):
+    """The keyboard game slides its moves by Return and Space in turn."""
+    return "space" if i % 2 else "Return"
+
+
+def key_route(deal):
+    """The kinds of step scenario_keys checks on deal, and how many keys its game takes: each arrow
+    to a tile, and each slide but the solving one, which the question follows."""
+    i = deal.dealt.index(HOLE)
+    # The cursor starts on the hole, and follows each tile into it.
+    hole = cursor = (i % SIDE, i // SIDE)
+    kinds, keys = set(), 0
+    for i, (col, row) in enumerate(deal.solution):
+        steps = arrows(cursor, (col, row))
+        if i + 1 < len(deal.solution):
+            way = {(-1, 0): "left", (1, 0): "right", (0, -1): "up", (0, 1): "down"}[(hole[0] - col, hole[1] - row)]
+            kinds |= set(steps) | {f"a slide {way}", "Space" if slide_key(i) == "space" else "Return"}
+        keys += len(steps) + 1
+        cursor, hole = hole, (col, row)
+    return kinds, keys
+
+
+def short_deal(helper):
+    """Of the seeds searched, the deal whose keyboard game has every kind of step in the fewest keys."""
+    check(helper, "the short deal needs the a11y_deals helper (--deals)")
+    done = subprocess.run([helper, str(FROZEN_SEED), str(SEARCH_SEEDS), str(SEARCH_CLICKS)], capture_output=True,
+                          text=True, check=True)
+    best, fewest = None, None
+    for deal in parse_deals(done.stdout):
+        kinds, keys = key_route(deal)
+        if KEY_KINDS <= kinds and (fewest is None or keys < fewest):
+            best, fewest = deal, keys
+    check(best, f"no seed of {FROZEN_SEED} to {FROZEN_SEED + SEARCH_SEEDS - 1} deals a game of at most {SEARCH_CLICKS}"
+                f" clicks with every kind of step: {sorted(KEY_KINDS)}")
+    note(f"seed {best.seed} deals a game of {len(best.solution)} moves, {fewest} keys, with every kind of step")
+    return best
+
+
 def scenario_keys(bus):
     """A whole game and the menu bar by the keys, the focused object read from the bus at every step."""
     bus.start_game()
@@ -535,7 +608,7 @@ def scenario_keys(bus):
         cursor = bus.hole()
         tile = bus.slide(col, row)
         told = len(bus.announced)
-        mark = bus.keys("space" if i % 2 else "Return")
+        mark = bus.keys(slide_key(i))
         news = f"{tile}, Ходов: {bus.moves}"
         # The solving move's count is the question's, and is not announced.
         if bus.announces and not last:
@@ -597,17 +670,19 @@ def scenario_keys(bus):
 SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_menus, "keys": scenario_keys}
 
 
-def play_on_bus(args, log, scenario, *report):
-    """Inside dbus-run-session: scenario(bus) on the game, a failure reported with report (what
-    report_failure takes after the fault); the game ends with it. Returns the exit status."""
-    bus = Bus(args.app, args.deal, log)
+def play_on_bus(args, log, scenario, *report, short=False):
+    """Inside dbus-run-session: scenario(bus) on the game, dealt the short deal if short, a failure
+    reported with report (what report_failure takes after the fault); the game ends with it.
+    Returns the exit status."""
+    bus = None
     try:
+        bus = Bus(args.app, args.deal, log, short_deal(args.deals) if short else None)
         scenario(bus)
     except Failure as error:
         report_failure(error, *report)
         return 1
     finally:
-        if bus.proc and bus.proc.poll() is None:
+        if bus and bus.proc and bus.proc.poll() is None:
             bus.proc.kill()
             bus.proc.wait()
     return 0
@@ -640,6 +715,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
+    parser.add_argument("--deals", help="the a11y_deals helper, for the scenarios of the short deal")
     parser.add_argument("--log", help=argparse.SUPPRESS)
     parser.add_argument("--announces", action="store_true", help="the game is built to announce its moves")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
@@ -652,8 +728,10 @@ def main():
         with open(args.log, "a") as log:
             return play_on_bus(args, log, play, f"a11y-{args.scenario}-failure.png",
                                lambda path: subprocess.run(["import", "-silent", "-window", "root", path],
-                                                           capture_output=True))
+                                                           capture_output=True),
+                               short=args.scenario in SHORT_DEAL)
     return on_session_bus(__file__, "mirdony-a11y-", ["--app", args.app, "--deal", args.deal,
+                                                      *(["--deals", args.deals] if args.deals else []),
                                                       *(["--announces"] if args.announces else []), args.scenario])
 
 if __name__ == "__main__":

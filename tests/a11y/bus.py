@@ -231,11 +231,23 @@ class EarlyCaller(threading.Thread):
             raise self.error
 
 
-def state(bus, bar, table):
-    """What a call may not change: the board, the counter and the focused cell, read over the bus."""
-    cells = children(table)
-    focused = [i for i, c in enumerate(cells) if c.getState().contains(bus.pyatspi.STATE_FOCUSED)]
-    return [c.name for c in cells], children(bar)[-1].name, focused
+def state(bus, raw, bar, table):
+    """What a call may not change: the board, the counter and the focused cell, read over the bus.
+    Read raw, as it is read after every method: through pyatspi it would take most of the run."""
+    def value(path, member, signature="", values=()):
+        kind, reply = raw.call(path, PREFIX + "Accessible" if member != "Get" else PROPERTIES, member, signature,
+                               values)
+        check(kind == "value", f"{member} {list(values)} on {path} was refused: {reply}")
+        return reply[0]
+
+    def name(path):
+        return value(path, "Get", "ss", [PREFIX + "Accessible", "Name"])
+
+    focused_bit = int(bus.pyatspi.STATE_FOCUSED)
+    cells = [path for _, path in value(table.path, "GetChildren")]
+    focused = [i for i, path in enumerate(cells)
+               if value(path, "GetState")[focused_bit // 32] >> (focused_bit % 32) & 1]
+    return [name(path) for path in cells], name(value(bar.path, "GetChildren")[-1][1]), focused
 
 
 def run_table(bus, raw, targets, bar, table, before):
@@ -274,13 +286,13 @@ def run_table(bus, raw, targets, bar, table, before):
                         check(answer == "error", f"{what} was answered as if well-formed")
                     errors += answer == "error"
                 bus.alive()
-                now = state(bus, bar, table)
+                now = state(bus, raw, bar, table)
                 check(now == before, f"after {interface}.{member} on the {label} the game reads {now}, not {before}")
     return calls, errors
 
 
 # The parts of the game the table goes over, a test each so that they run side by side.
-PARTS = ("window", "menus", "box")
+PARTS = ("window", "table", "menus", "box")
 
 
 def scenario_table(bus, part):
@@ -298,10 +310,10 @@ def scenario_table(bus, part):
     raw.find_game(frame.path)
     item = children(bar)[0]
     popup = children(item)[0]
-    targets = {"window": [("frame", frame), ("bar", bar), ("table", table),
-                          ("cell", table.queryTable().getAccessibleAt(1, 2))],
+    targets = {"window": [("frame", frame), ("bar", bar)],
+               "table": [("table", table), ("cell", table.queryTable().getAccessibleAt(1, 2))],
                "menus": [("item", item), ("menu", popup), ("menu's item", children(popup)[0])]}
-    before = state(bus, bar, table)
+    before = state(bus, raw, bar, table)
     check(before[0] == bus.expected_names() and before[1] == "Ходов: 0",
           f"the game reads {before[:2]} at the start, not the deal and no moves")
     if part in targets:
@@ -325,7 +337,7 @@ def scenario_table(bus, part):
     # since the deal, now has the focus.
     cursor = [before[0].index("пусто")]
     wait_for("the board as before, with the cursor's cell focused, once the box is closed",
-             lambda: state(bus, bar, table) == (before[0], before[1], cursor))
+             lambda: state(bus, raw, bar, table) == (before[0], before[1], cursor))
     note(f"{calls} calls to the credits box, its text and its button, {errors} refused; the box stays open and closes by OK")
 
 
