@@ -23,6 +23,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import e2e  # noqa: E402  (tests/e2e/e2e.py)
 from e2e import Session  # noqa: E402
+from a11y import parse_deals, slide_key  # noqa: E402  (tests/a11y/a11y.py)
 from screen import (  # noqa: E402
     FROZEN_SEED, HOLE, ON_DISPLAY, PITCH, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display,
     run_session, wait_exit, wait_for)
@@ -671,11 +672,6 @@ def credits_box():
     return [TITLE, "Пятнадцать", "2007", "OK"]
 
 
-def slide_key(i):
-    """The keyboard game slides its moves by Return and Space in turn."""
-    return "space" if i % 2 else "Return"
-
-
 # Where the Orcas word a step differently: by the first major version of Orca that words it so,
 # the newest not above the one installed applying.
 WORDINGS = {
@@ -716,23 +712,6 @@ def orca_version():
 
 
 # ---- the deal ----------------------------------------------------------------------------------
-
-class Deal:
-    def __init__(self, seed, dealt, solution):
-        self.seed, self.dealt, self.solution = seed, dealt, solution
-
-
-def parse_deals(text):
-    """The deals the helpers print: a "seed" line (a11y_deals), then the board, the hole and the clicks."""
-    deals, fields = [], {}
-    for line in text.splitlines():
-        key, _, value = line.partition(" ")
-        fields[key] = value
-        if key == "clicks":
-            deals.append(Deal(int(fields["seed"]), [int(v) for v in fields["board"].split()],
-                              [tuple(map(int, c.split(","))) for c in value.split()]))
-    return deals
-
 
 def seeded_deal(helper, seed):
     done = subprocess.run([helper, str(seed)], capture_output=True, text=True, check=True)

@@ -6,6 +6,7 @@ game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failed=0
+. "$(dirname "$0")/verdict.sh"
 
 # name | what the line must name | environment for the start (on top of the test environment: no
 # display, no platform)
@@ -52,12 +53,6 @@ for entry in "${cases[@]}"; do
     elif compgen -G "$work/run/core*" >/dev/null; then
         problem="left a core dump"
     fi
-    if [ -n "$problem" ]; then
-        echo "FAIL $name: $problem"
-        echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"
-        failed=1
-    else
-        echo "ok   $name: $(cat "$work/err")"
-    fi
+    verdict "$name" "$problem" "$work"
 done
 exit "$failed"

@@ -10,6 +10,7 @@ work="$(mktemp -d)"
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 failed=0
+. "$(dirname "$0")/verdict.sh"
 
 # A set-up with no font folder at all, and a cache of its own.
 cat >"$work/empty.conf" <<CONF
@@ -59,12 +60,6 @@ for entry in "${cases[@]}"; do
             problem="the line does not name the font dependency '$depends'"
         fi
     fi
-    if [ -n "$problem" ]; then
-        echo "FAIL $name: $problem"
-        echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"
-        failed=1
-    else
-        echo "ok   $name: $(cat "$work/err")"
-    fi
+    verdict "$name" "$problem" "$work"
 done
 exit "$failed"
