@@ -12,7 +12,7 @@ from datetime import datetime, timezone
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import (  # noqa: E402
     AMBER, BLACK, DEADLINE, FROZEN_SEED, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env,
-    die_with_parent, freeze_clock, note, private_display, report_failure, type_keys, wait_exit, wait_for)
+    arrows, die_with_parent, freeze_clock, note, private_display, report_failure, type_keys, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -504,13 +504,6 @@ def scenario_menus(bus):
     bus.wait("the game menu to show", lambda: showing(popup))
     press(leave, ends_program=True)
     wait_exit(bus.proc, "Press on Выход")
-
-
-def arrows(start, end):
-    """The arrow keys that take the cursor from start to end, across and then down or up."""
-    (col, row), (to_col, to_row) = start, end
-    keys = ["Right" if to_col > col else "Left"] * abs(to_col - col)
-    return keys + ["Down" if to_row > row else "Up"] * abs(to_row - row)
 
 
 # The scenarios that play whole games, by presses or by keys, play a short deal found by search:
