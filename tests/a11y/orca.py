@@ -25,8 +25,8 @@ import e2e  # noqa: E402  (tests/e2e/e2e.py)
 from e2e import Session  # noqa: E402
 from a11y import parse_deals, slide_key  # noqa: E402  (tests/a11y/a11y.py)
 from screen import (  # noqa: E402
-    FROZEN_SEED, HOLE, ON_DISPLAY, PITCH, SIDE, Failure, check, clean_env, die_with_parent, freeze_clock, note, private_display,
-    run_session, wait_exit, wait_for)
+    FROZEN_SEED, HOLE, ON_DISPLAY, PITCH, SIDE, Failure, arrows, check, clean_env, die_with_parent, freeze_clock, note,
+    private_display, run_session, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -645,8 +645,7 @@ class Board:
 
     def keys_to(self, col, row):
         """The arrows that would take the cursor to (col, row)."""
-        d_col, d_row = col - self.cursor[0], row - self.cursor[1]
-        return ["Left" if d_col < 0 else "Right"] * abs(d_col) + ["Up" if d_row < 0 else "Down"] * abs(d_row)
+        return arrows(self.cursor, (col, row))
 
     def edge_key(self):
         """An arrow that would take the cursor off the board, if it is at an edge."""
