@@ -757,9 +757,6 @@ def walk_path(bus, session, window, frame, bar, table, name, steps, told):
         elif step == "Box":
             title = "Confirm" if solved else TITLE
             box = bus.dialog(title)
-            if not bus.wm:
-                # What a manager does as a window maps: the box gets the keys.
-                bus.give_keyboard(title, besides=str(window))
             focused = bus.pyatspi.STATE_FOCUSED
             bus.wait("a button of the box focused",
                      lambda: any(b.getState().contains(focused) for b in box_parts(box)[1].values()))
