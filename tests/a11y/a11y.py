@@ -92,6 +92,8 @@ class Bus(Board):
         self.announce_listener = Atspi.EventListener.new(lambda event: self.announced.append(event.any_data))
         self.announce_listener.register("object:announcement")
         self.announces = False
+        # The window manager the game runs under, if any.
+        self.wm = None
 
     def start_game(self):
         env = dict(os.environ)
@@ -510,7 +512,7 @@ def scenario_menus(bus):
 # of the seeds from the frozen clock's on, the deals of at most so many clicks (a11y_deals), the
 # one whose keyboard game checks every kind of step in the fewest keys. The long frozen-clock
 # deal would only repeat those steps, a hundred times over.
-SHORT_DEAL = {"game", "keys"}
+SHORT_DEAL = {"game", "keys", "paths"}
 SEARCH_SEEDS = 20000
 SEARCH_CLICKS = 40
 KEY_KINDS = {"Left", "Right", "Up", "Down", "a slide left", "a slide right", "a slide up", "a slide down",
@@ -660,7 +662,126 @@ def scenario_keys(bus):
     wait_exit(bus.proc, "F10, Down and Return on Выход")
 
 
-SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_menus, "keys": scenario_keys}
+# The paths through the bar and the boxes of tests/tst_keyboard.cpp's keysNeverLost, on the real
+# program: each row starts with the cursor's cell on the hole of a fresh deal focused, and ends so,
+# with Left or Right moving the focus. A step is a key, typed once the last key's focus news is in;
+# "Late<key>", typed right after the last, before the window system has given the keys back;
+# "Click<n>", a click on the bar's nth item; "Box", waiting for the box the last step opened to
+# have the keys; "OK" and "Yes", a click on that button of it; "Solve", the deal played out through
+# the cells' Press, which asks the question. The question's Escape is its No, which ends the program.
+PATHS = [
+    ("F10, Escape", "F10 Escape"),
+    ("onto the counter, Escape", "F10 Left Escape"),
+    ("onto ???, Escape", "F10 Right Right Escape"),
+    ("into Cтиль after the counter, Escape", "F10 Left Left Left Escape"),
+    ("round to Игра by Right, Escape", "F10 Right Right Right Right Escape"),
+    ("round to Игра by Left, Escape", "F10 Left Left Left Left Escape"),
+    ("round twice, Escape", "F10 Left Right Left Right Right Left Escape"),
+    ("Новая игра", "F10 Return"),
+    ("Новая игра after the counter", "F10 Left Right Return"),
+    ("Новая игра round by Right", "F10 Right Right Right Right Return"),
+    ("Тармик", "F10 Right Return"),
+    ("Классик after ???", "F10 Right Right Left Down Return"),
+    ("Стандарт after the counter", "F10 Left Left Left Down Down Return"),
+    ("Return on the counter", "F10 Left Return"),
+    ("??? by Left, box closed by Return", "F10 Left Left Return Box Return"),
+    ("??? by Right, box closed by Escape", "F10 Right Right Return Box Escape"),
+    ("??? after Cтиль, box closed by OK", "F10 Right Right Right Left Return Box OK"),
+    ("??? typed quickly, box closed by OK", "F10 Left LateLeft LateReturn Box OK"),
+    ("into Cтиль and on to ??? quickly", "F10 Right LateRight LateReturn Box Return"),
+    ("click on Игра, Escape", "Click0 Escape"),
+    ("click on Cтиль, Классик", "Click1 Down Return"),
+    ("click on Игра, Left onto the counter, Return", "Click0 Left Return"),
+    ("click on Игра, Left, Left, Escape", "Click0 Left Left Escape"),
+    ("click on ???, box closed by OK", "Click2 Box OK"),
+    ("click on the counter", "Click3"),
+    ("the question, Return", "Solve Box Return"),
+    ("the question, Yes clicked", "Solve Box Yes"),
+    ("the bar, then the question", "F10 Left Escape Solve Box Yes"),
+]
+
+
+def scenario_paths(bus):
+    """PATHS played in turn on one game, bare or under the window manager bus.wm."""
+    from e2e import Session
+    session = Session(bus.app_path, None, wm=bus.wm)
+    try:
+        bus.start_game()
+        frame, bar, table = bus.parts()
+        # A manager may give the window the keys before the frame is found.
+        told = 0
+        if bus.wm:
+            window = wait_for(f"the window {TITLE} on the X server",
+                              lambda: session.visible("--name", f"^{TITLE}$"))[0]
+        else:
+            window = int(bus.give_keyboard(TITLE))
+        bus.expect_focus("the cursor's cell at the start", bus.cell(table, *bus.hole()), (frame,), told)
+        for name, steps in PATHS:
+            told = play_path(bus, session, window, frame, bar, table, name, steps.split(), told)
+        where = f"under {bus.wm}" if bus.wm else "with no window manager"
+        note(f"{len(PATHS)} paths through the bar and the boxes, {where}: after each the cursor's cell has the"
+             " focus, and Left or Right moves it")
+    finally:
+        session.close()
+
+
+def play_path(bus, session, window, frame, bar, table, name, steps, told):
+    """One row of PATHS from the cursor's cell on the hole, focused and told of since told; returns
+    where the news of its focus, back on that cell, begins."""
+    try:
+        return walk_path(bus, session, window, frame, bar, table, name, steps, told)
+    except Failure as error:
+        at = [(c.queryTableCell().position if is_role(c, "TABLE_CELL") else None, c.getRoleName(), c.name)
+              for c in bus.focused(frame)]
+        raise Failure(f"{name}: {error}; focused in the window: {at}") from None
+
+
+def walk_path(bus, session, window, frame, bar, table, name, steps, told):
+    box, solved = None, False
+    for i, step in enumerate(steps):
+        late = i + 1 < len(steps) and steps[i + 1].startswith("Late")
+        if step.startswith("Click"):
+            x, y, w, h = extents(children(bar)[int(step[5:])])
+            session.click_on(window, x + w // 2, y + h // 2)
+        elif step == "Solve":
+            for j, (col, row) in enumerate(bus.solution):
+                bus.move(bar, table, col, row, last=j + 1 == len(bus.solution))
+            solved = True
+        elif step == "Box":
+            title = "Confirm" if solved else TITLE
+            box = bus.dialog(title)
+            focused = bus.pyatspi.STATE_FOCUSED
+            bus.wait("a button of the box focused",
+                     lambda: any(b.getState().contains(focused) for b in box_parts(box)[1].values()))
+        elif step in ("OK", "Yes"):
+            x, y, w, h = extents(box_parts(box)[1][step])
+            boxes = [b for b in session.visible("--name", f"^{'Confirm' if solved else TITLE}$") if b != window]
+            check(boxes, "no window of the box on the X server")
+            session.click_on(boxes[0], x + w // 2, y + h // 2)
+        else:
+            mark = bus.keys(step[4:] if step.startswith("Late") else step)
+            if not late:
+                # As a player hears each key's news before the next.
+                bus.wait(f"news of the focus after {step}", lambda: len(bus.focus_heard) > mark)
+    if box:
+        bus.wait_closed(box, "the box")
+    if solved:
+        bus.redeal()
+    cursor = bus.hole()
+    bus.expect_focus(f"the cursor's cell {cursor}", lambda: bus.cell(table, *cursor), (frame,), told)
+    # Left where there is room, and back.
+    way, back = ("Left", "Right") if cursor[0] > 0 else ("Right", "Left")
+    beside = (cursor[0] + (1 if way == "Right" else -1), cursor[1])
+    mark = bus.keys(way)
+    bus.expect_focus(f"the cell {beside} after {way}", lambda: bus.cell(table, *beside), (frame,), mark)
+    mark = bus.keys(back)
+    bus.expect_focus(f"the cell {cursor} after {back}", lambda: bus.cell(table, *cursor), (frame,), mark)
+    note(f"{name}: the cursor's cell {cursor} focused, and {way} moves the focus")
+    return mark
+
+
+SCENARIOS = {"tree": scenario_tree, "game": scenario_game, "menus": scenario_menus, "keys": scenario_keys,
+             "paths": scenario_paths}
 
 
 def play_on_bus(args, log, scenario, *report, short=False):
@@ -711,12 +832,13 @@ def main():
     parser.add_argument("--deals", help="the a11y_deals helper, for the scenarios of the short deal")
     parser.add_argument("--log", help=argparse.SUPPRESS)
     parser.add_argument("--announces", action="store_true", help="the game is built to announce its moves")
+    parser.add_argument("--wm", help="the window manager of the paths scenario, of those tests/e2e/e2e.py knows")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.log:
         def play(bus):
-            bus.announces = args.announces
+            bus.announces, bus.wm = args.announces, args.wm
             SCENARIOS[args.scenario](bus)
         with open(args.log, "a") as log:
             return play_on_bus(args, log, play, f"a11y-{args.scenario}-failure.png",
@@ -725,7 +847,8 @@ def main():
                                short=args.scenario in SHORT_DEAL)
     return on_session_bus(__file__, "mirdony-a11y-", ["--app", args.app, "--deal", args.deal,
                                                       *(["--deals", args.deals] if args.deals else []),
-                                                      *(["--announces"] if args.announces else []), args.scenario])
+                                                      *(["--announces"] if args.announces else []),
+                                                      *(["--wm", args.wm] if args.wm else []), args.scenario])
 
 if __name__ == "__main__":
     sys.exit(main())
