@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # With a real Orca listening, as the Orca scenarios start it, and again with none: XTest arrows at a
 # player's pace, timed from the key to the board's changed pixels, and the game's CPU per key.
-# Prints medians and 95th percentiles, and their ratios to the run without Orca; and the events
-# Orca had from the game per key.
+# Prints medians and 95th percentiles, and their ratios to the run without Orca.
 # Usage: bench/orca_latency.sh [KEYS]    (default 200)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,8 +18,6 @@ run() {
         --keys "$keys" "$@" latency) >"$work/log" 2>&1 || true
     grep -q '^latency: ' "$work/log" || { tail -n 40 "$work/log" >&2; echo "orca_latency: the run failed" >&2; exit 1; }
     sed -n 's/^latency: //p' "$work/log"
-    # What Orca had from the game, by type and per key.
-    sed -n 's/^events Orca had from the game: /  events: /p' "$work/log" >&2
 }
 echo "$keys keys without Orca ..." >&2
 run --no-orca >"$work/bare"

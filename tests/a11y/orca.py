@@ -851,7 +851,6 @@ def scenario_latency(listener):
     done = subprocess.run([listener.probe, str(listener.keys), str(lay["ox"]), str(lay["oy"]), str(SIDE * PITCH),
                            str(SIDE * PITCH), str(listener.game.pid)], env=listener.session.env, capture_output=True,
                           text=True)
-    listener.keys_sent += listener.keys
     check(done.returncode == 0, f"move_probe failed: {done.stderr.strip()}")
     print("latency: " + " ".join(done.stdout.split("\n")), flush=True)
     listener.game_ends = True
