@@ -1,4 +1,4 @@
-/* Presses Right and Left in turn by XTest, each once the screen is still, and prints for each key the
+/* Presses Right and Left in turn by XTest, one every Period ms, and prints for each key the
    milliseconds until the region's pixels changed; then the CPU the program PID used per key.
    The region is the board: an arrow there moves the keyboard's ring from one cell to the next.
    Usage: move_probe KEYS X Y WIDTH HEIGHT PID */
@@ -16,6 +16,9 @@
 
 /* Taken from the library at run time: its headers are not needed for one call. */
 typedef int (*FakeKey)(Display*, unsigned int, Bool, unsigned long);
+
+/* Milliseconds from one key to the next. */
+static const double Period = 250;
 
 static double Now(void)
 {
@@ -98,8 +101,11 @@ int main(int argc, char** argv)
         else
             printf("%.3f\n", changed - sent);
         fflush(stdout);
-        /* A player's pace, which leaves a screen reader time to speak. */
-        usleep(150000);
+        /* A player's steady pace, which leaves a screen reader time to speak: the keys do not wait
+           for the screen, so that a screen that changes sooner does not bring the next key sooner. */
+        const double next = sent + Period;
+        if (Now() < next)
+            usleep((useconds_t)((next - Now()) * 1e3));
     }
     const double cpu1 = CpuMs(pid);
     printf("cpu per key %.3f\n", cpu0 >= 0 && cpu1 >= 0 ? (cpu1 - cpu0) / keys : -1.0);
