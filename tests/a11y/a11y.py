@@ -731,7 +731,8 @@ def play_path(bus, session, window, frame, bar, table, name, steps, told):
     try:
         return walk_path(bus, session, window, frame, bar, table, name, steps, told)
     except Failure as error:
-        at = [(c.queryTableCell().position if is_role(c, "TABLE_CELL") else None, c.getRoleName(), c.name)
+        # A cell's place by its index: Qt 6.4 offers no TableCell interface.
+        at = [(divmod(c.getIndexInParent(), SIDE)[::-1] if is_role(c, "TABLE_CELL") else None, c.getRoleName(), c.name)
               for c in bus.focused(frame)]
         raise Failure(f"{name}: {error}; focused in the window: {at}") from None
 
