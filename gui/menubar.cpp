@@ -320,10 +320,13 @@ void TMenuBarWidget::keyPressEvent(QKeyEvent* event)
 
 void TMenuBarWidget::focusOutEvent(QFocusEvent* event)
 {
-    // A submenu opening takes the keys for a while; anything else ends the bar's hold on them,
-    // and if the window itself lost them, they go back to where they were for when it is
-    // active again.
-    if (event->reason() != Qt::PopupFocusReason && KeyboardItem())
+    // A submenu opening takes the keys for a while, and one just closed may still be made the
+    // active window for a moment, as the window system tells of its grab late; anything else
+    // ends the bar's hold on them, and if the window itself lost them, they go back to where
+    // they were for when it is active again.
+    if (event->reason() == Qt::PopupFocusReason || qobject_cast<QMenu*>(QApplication::activeWindow()))
+        return;
+    if (KeyboardItem())
         SetCurrent(-1, false);
 }
 

@@ -72,10 +72,21 @@ QPointer<QWidget> LastPopup;
 
 // A step as a player takes it: a key where the keyboard is now (the open submenu, or the
 // focused widget); "Late<key>", a key typed so soon after the last that the window system
-// still gives it to the submenu the last one closed; or "Click<n>", a click on the bar's nth item.
+// still gives it to the submenu the last one closed; "Flicker", that submenu made the active
+// window for a moment, as the window system may still tell of its grab once it has closed; or
+// "Click<n>", a click on the bar's nth item.
 void Step(const QString& step)
 {
     KeysBackAfterPopups();
+    if (step == "Flicker") {
+        QVERIFY2(LastPopup && !LastPopup->isVisible(), "no submenu has just closed to flicker");
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(LastPopup);
+        QApplication::setActiveWindow(Form1->Handle());
+        QT_WARNING_POP
+        return;
+    }
     if (step.startsWith("Click")) {
         auto* bar = Form1->Handle()->findChild<TMenuBarWidget*>(QStringLiteral("MenuBar"));
         QVERIFY(bar);
@@ -262,6 +273,8 @@ void TestKeyboard::keysNeverLost_data()
     // Keys typed quickly, the next one already on its way to the submenu the last one closed.
     QTest::newRow("??? typed quickly, box closed by OK") << "F10 Left LateLeft Return" << "OK";
     QTest::newRow("into Cтиль and on to ??? quickly") << "F10 Right LateRight LateReturn" << "Return";
+    QTest::newRow("on to ??? quickly, the closed submenu active a moment")
+        << "F10 Right LateRight Flicker LateReturn" << "Return";
     // The bar opened by a click on each item, then the keys.
     QTest::newRow("click on Игра, Escape") << "Click0 Escape" << "";
     QTest::newRow("click on Cтиль, Классик") << "Click1 Down Return" << "";
