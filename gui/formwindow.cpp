@@ -35,7 +35,6 @@ TClientWidget::TClientWidget(QWidget* parent, TForm& form) : QWidget(parent), FF
 
 void TClientWidget::paintEvent(QPaintEvent*)
 {
-    FUnshown = false;
     const QImage& picture = FForm.PaintedPicture();
     QPainter(this).drawImage(0, 0, picture);
 }
@@ -133,17 +132,8 @@ void TClientWidget::SetFocusedCell(int col, int row)
     NotifyFocusedCell();
 }
 
-// A screen reader told of a change asks about it at once, and the game answers before it would
-// paint from the loop: the change is put on the screen before it is told.
-void TClientWidget::ShowDrawn()
-{
-    if (FUnshown)
-        repaint();
-}
-
 void TClientWidget::NotifyFocusedCell()
 {
-    ShowDrawn();
     // What was drawn is told first, so that the cell is read as it is now.
     if (FDrawnPending) {
         FDrawnPending = false;
@@ -159,13 +149,11 @@ void TClientWidget::Press(const QPoint& pos)
 
 void TClientWidget::NotifyPictureRenewed()
 {
-    FUnshown = true;
     emit PictureChanged(true);
 }
 
 void TClientWidget::NotifyPictureDrawn()
 {
-    FUnshown = true;
     // A handler draws in many parts; they are told as one, once it has returned.
     if (FDrawnPending)
         return;
@@ -176,7 +164,6 @@ void TClientWidget::NotifyPictureDrawn()
             // Notified already if the focused cell was set meanwhile.
             if (!FDrawnPending)
                 return;
-            ShowDrawn();
             FDrawnPending = false;
             emit PictureChanged(false);
         },

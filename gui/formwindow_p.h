@@ -56,14 +56,11 @@ protected:
 private:
     void Deliver(QMouseEvent* event);
     void NotifyFocusedCell();
-    void ShowDrawn();
     TForm& FForm;
     int FFocusedCol = 0;
     int FFocusedRow = 0;
     quint64 FLastPress = 0;
     bool FDrawnPending = false;
-    // Drawn or renewed, and not yet painted on the screen.
-    bool FUnshown = false;
 };
 
 class TFormWindow : public QWidget {
