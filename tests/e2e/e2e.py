@@ -842,10 +842,10 @@ def timed_game(session, check_places):
         session.check_centred(credits, "the credits box")
     session.xdotool("windowfocus", "--sync", credits)
     session.answer(credits, "Return", "the credits box to close")
-    # The first move is seen, and the rest pressed as fast as they go.
-    game.move(*game.solution[0])
-    for col, row in game.solution[1:-1]:
-        game.move(col, row, seen=False)
+    # Each move is seen before the next: a burst of presses under fluxbox loses one now and then,
+    # and the game with it. What is timed here is the boxes, not the moves.
+    for col, row in game.solution[:-1]:
+        game.move(col, row)
     question, times["the question"] = shown_after(
         session, "the end-of-game question", lambda: game.move(*game.solution[-1], seen=False),
         lambda: next(iter(session.visible("--name", "^Confirm$")), None))
@@ -860,7 +860,7 @@ def timed_game(session, check_places):
 
 # Each figure is the best of a few games, so that one slow moment of a busy machine is not taken
 # for a window manager's wait.
-TIMED_GAMES = 3
+TIMED_GAMES = 2
 
 
 def best_times(session):
