@@ -558,18 +558,20 @@ def key_route(deal):
     return kinds, keys
 
 
-def short_deal(helper):
-    """Of the seeds searched, the deal whose keyboard game has every kind of step in the fewest keys."""
+def search_deal(helper, route=None, wanted=None):
+    """Of the seeds searched, the deal whose keyboard game has every kind of step wanted in the
+    fewest keys, by route: (kinds of step, keys) of a deal's game. This script's by default."""
+    route, wanted = route or key_route, wanted or KEY_KINDS
     check(helper, "the short deal needs the a11y_deals helper (--deals)")
     done = subprocess.run([helper, str(FROZEN_SEED), str(SEARCH_SEEDS), str(SEARCH_CLICKS)], capture_output=True,
                           text=True, check=True)
     best, fewest = None, None
     for deal in parse_deals(done.stdout):
-        kinds, keys = key_route(deal)
-        if KEY_KINDS <= kinds and (fewest is None or keys < fewest):
+        kinds, keys = route(deal)
+        if wanted <= kinds and (fewest is None or keys < fewest):
             best, fewest = deal, keys
     check(best, f"no seed of {FROZEN_SEED} to {FROZEN_SEED + SEARCH_SEEDS - 1} deals a game of at most {SEARCH_CLICKS}"
-                f" clicks with every kind of step: {sorted(KEY_KINDS)}")
+                f" clicks with every kind of step: {sorted(wanted)}")
     note(f"seed {best.seed} deals a game of {len(best.solution)} moves, {fewest} keys, with every kind of step")
     return best
 
@@ -791,7 +793,7 @@ def play_on_bus(args, log, scenario, *report, short=False):
     Returns the exit status."""
     bus = None
     try:
-        bus = Bus(args.app, args.deal, log, short_deal(args.deals) if short else None)
+        bus = Bus(args.app, args.deal, log, search_deal(args.deals) if short else None)
         scenario(bus)
     except Failure as error:
         report_failure(error, *report)

@@ -23,7 +23,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import e2e  # noqa: E402  (tests/e2e/e2e.py)
 from e2e import Session  # noqa: E402
-from a11y import parse_deals, slide_key  # noqa: E402  (tests/a11y/a11y.py)
+from a11y import parse_deals, search_deal, slide_key  # noqa: E402  (tests/a11y/a11y.py)
 from screen import (  # noqa: E402
     FROZEN_SEED, HOLE, ON_DISPLAY, PITCH, SIDE, Failure, arrows, check, clean_env, die_with_parent, freeze_clock, note,
     private_display, run_session, wait_exit, wait_for)
@@ -717,12 +717,9 @@ def seeded_deal(helper, seed):
     return parse_deals(f"seed {seed}\n{done.stdout}")[0]
 
 
-# The kinds of step a short keyboard game must have, and where its deal is searched for: the seeds
-# from the frozen clock's on, games of at most so many clicks.
+# The kinds of step a short keyboard game must have; its deal is searched for as a11y.py searches.
 KINDS = {"an edge", "an arrow within a row", "an arrow across rows", "a slide left", "a slide right", "a slide up",
          "a slide down", "Space", "Return"}
-SEARCH_SEEDS = 20000
-SEARCH_CLICKS = 40
 SHORT_DEAL = {"keyboard", "question", "fast"}
 
 
@@ -740,21 +737,6 @@ def keyboard_route(deal):
         kinds |= {f"a slide {board.slide()[1]}", "Space" if slide_key(i) == "space" else "Return"}
         keys += 1
     return kinds, keys
-
-
-def short_deal(helper):
-    """Of the seeds searched, the one whose keyboard game has every kind of step in the fewest keys."""
-    done = subprocess.run([helper, str(FROZEN_SEED), str(SEARCH_SEEDS), str(SEARCH_CLICKS)], capture_output=True,
-                          text=True, check=True)
-    best, fewest = None, None
-    for deal in parse_deals(done.stdout):
-        kinds, keys = keyboard_route(deal)
-        if KINDS <= kinds and (fewest is None or keys < fewest):
-            best, fewest = deal, keys
-    check(best, f"no seed of {FROZEN_SEED} to {FROZEN_SEED + SEARCH_SEEDS - 1} deals a game of at most {SEARCH_CLICKS}"
-                f" clicks with every kind of step: {sorted(KINDS)}")
-    note(f"seed {best.seed} deals a game of {len(best.solution)} moves, {fewest} keys, with every kind of step")
-    return best
 
 
 def scenario_keyboard(listener):
@@ -927,7 +909,7 @@ class Listening:
         self.run.app = self.run.lend(args.app)
         self.run.clean = self.run.clean_env()
         check(args.deals or args.scenario not in SHORT_DEAL, f"the {args.scenario} scenario needs --deals")
-        self.run.deal = short_deal(args.deals) if args.scenario in SHORT_DEAL else seeded_deal(args.deal, FROZEN_SEED)
+        self.run.deal = search_deal(args.deals, keyboard_route, KINDS) if args.scenario in SHORT_DEAL else seeded_deal(args.deal, FROZEN_SEED)
         self.run.orca = orca_version()
         self.run.probe = self.run.lend(args.probe) if args.probe else None
         self.session = Session(self.run.app, self.run.lend(args.deal), wm="openbox")
