@@ -243,6 +243,28 @@ def spoken(log_path):
 EVENT = re.compile(r" - EVENT MANAGER: (\S+) for .* in (?:\[application \| mirdony\]|mirdony \()")
 
 
+def took_press_late(log_path, start, end, box):
+    """Whether Orca's log shows it handling a press of the first button, stamped in [start, end),
+    with the box named box already the active window: Orca 43's mouse handler then takes the box as
+    come to by the mouse, without a word, and ignores the box's own activation after it."""
+    inside, stamp = False, None
+    active = re.compile(r"INFO: \[(?:alert|dialog) \| " + re.escape(box) + r"\] can be active window")
+    with open(log_path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            if "vvvvv PROCESS OBJECT EVENT mouse:button:1p vvvvv" in line:
+                inside, stamp = True, None
+            elif "^^^^^ PROCESS OBJECT EVENT mouse:button:1p ^^^^^" in line:
+                inside = False
+            elif inside:
+                stamped = STAMP.match(line)
+                if stamped and stamp is None:
+                    hours, minutes, seconds = stamped.groups()
+                    stamp = int(hours) * 3600 + int(minutes) * 60 + float(seconds)
+                if stamp is not None and start <= stamp < end and active.search(line):
+                    return True
+    return False
+
+
 def lines_with(path, text):
     if not os.path.exists(path):
         return 0
@@ -475,19 +497,21 @@ class Listener:
             if self.speech.poll():
                 quiet_since = time.monotonic()
 
-    def hear(self, name, keys, expect, action=None, ends_game=False, quiet=True, never=(), shown=True):
+    def hear(self, name, keys, expect, action=None, ends_game=False, quiet=True, never=(), shown=True, box=None):
         """One step: keys (or action) and what Orca must then say, in order, and never say; unless
         quiet is False, the step waits until Orca has no more to say. A step not shown is reported
-        only if it fails."""
+        only if it fails. A step that opens the box titled box by a click may meet Orca's late press
+        (WORDINGS): it then waits for the box's button, the last of expect, and the log tells."""
         self.game_ends = self.game_ends or ends_game
         step = self.mark(name, expect)
-        step.update(never=list(never), shown=shown)
+        late = box is not None and self.words["late press"]
+        step.update(never=list(never), shown=shown, box=box if late else None)
         if action:
             action()
         for key in keys:
             self.session.xdotool("key", key)
         self.keys_sent += len(keys)
-        self.wait_spoken(step, expect, quiet=quiet)
+        self.wait_spoken(step, expect[-1:] if late else expect, quiet=quiet)
 
     def check_log(self):
         """What Orca itself logged it said, step by step, against what each step wants."""
@@ -500,6 +524,11 @@ class Listener:
             missing = in_order(said, step["expect"])
             if step.get("shown", True):
                 print(f"heard at {step['name']!r}: {said}", flush=True)
+            if missing is not None and step.get("box") and took_press_late(self.run.orca_log, step["at"], end, step["box"]):
+                # Orca's own race, told by its log; the box's button must still be heard.
+                note(f"at {step['name']!r} Orca took the click only once the box {step['box']!r} was up,"
+                     f" and so read its button alone")
+                missing = in_order(said, step["expect"][-1:])
             if missing is not None:
                 faults.append(f"at {step['name']!r} Orca said {said}, without {step['expect'][missing]!r}"
                               f" after {step['expect'][:missing]}")
@@ -573,7 +602,8 @@ def scenario_menus(listener):
     listener.hear("Escape again", ["Escape"], [])
     s.park_mouse()
     credits = bar_items(game)[2]
-    listener.hear("a click on ???", [], credits_box(), action=lambda: held_click(s, credits["x"], credits["y"]))
+    listener.hear("a click on ???", [], credits_box(), action=lambda: held_click(s, credits["x"], credits["y"]),
+                  box=TITLE)
     listener.hear("Return on OK", ["Return"], [*listener.words["box closed"], *board.row()],
                   never=["Ходов", "Новая игра,"])
     listener.hear("F10, Right to Cтиль", ["F10", "Right"], ["Тармик"])
@@ -593,7 +623,8 @@ def scenario_question(listener):
         tile, moves = str(game.board[row * SIDE + col]), game.moves + 1
         listener.hear(f"click {moves} on {tile}", [], words["move"](tile, moves), action=lambda: game.move(col, row))
     moves = len(game.solution)
-    listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False))
+    listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False),
+                  box="Confirm")
     listener.hear("Return on Yes", ["Return"], words["new deal"](Board(game.dealt)))
     game.new_deal()
     leave(listener)
@@ -684,6 +715,9 @@ WORDINGS = {
         "style": lambda board, style: [*board.row(), Said(style)],
         # Once a box has closed, the window's title is read again before its focused cell.
         "box closed": [TITLE],
+        # Its mouse handler looks at the active window when it comes to a press, which the
+        # registry polls for: a click that opens a box can reach it once the box is up.
+        "late press": True,
     },
     48: {
         # Orca 48 reads no description: the game announces the news, after the focus, with the
@@ -692,6 +726,7 @@ WORDINGS = {
         "new deal": lambda board: [Said(f"Новая игра, {count(0)}, {board.name(*board.cursor)}")],
         "style": lambda board, style: [Said(style)],
         "box closed": [],
+        "late press": False,
     },
 }
 
