@@ -7,7 +7,6 @@ import pwd
 import subprocess
 import sys
 import tempfile
-from datetime import datetime, timezone
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import (  # noqa: E402
@@ -98,9 +97,7 @@ class Bus(Board):
     def start_game(self):
         env = dict(os.environ)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        freeze_clock(env)
-        # The game seeds its deal from the clock in whole seconds.
-        env["FAKETIME"] = datetime.fromtimestamp(self.seed, timezone.utc).strftime("%Y-%m-%d %H:%M:%S")
+        freeze_clock(env, self.seed)
         # The game needs no user name, and nss_wrapper's deep binding does not go with the sanitizers.
         env.pop("NSS_WRAPPER_PASSWD", None)
         env.pop("NSS_WRAPPER_GROUP", None)

@@ -424,9 +424,7 @@ class Listener:
         self.times["Orca start to 'Screen reader on.'"] = time.monotonic() - started
 
     def start_game(self):
-        env = freeze_clock(dict(self.env, QT_QPA_PLATFORM="xcb"))
-        # The game seeds its deal from the clock in whole seconds.
-        env["FAKETIME"] = datetime.fromtimestamp(self.run.deal.seed, timezone.utc).strftime("%Y-%m-%d %H:%M:%S")
+        env = freeze_clock(dict(self.env, QT_QPA_PLATFORM="xcb"), self.run.deal.seed)
         if "ASAN_OPTIONS" in env:
             # Whole stacks through Qt, which has no frame pointers: a leak of Qt's own that a screen
             # reader brings out is then told from the program's by where it was made.

@@ -13,7 +13,7 @@ sys.dont_write_bytecode = True
 # The names other suites take from here live in screen.py, beside this file.
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402,F401
-    AMBER, BLACK, BLUE, CELL, WHITE, FROZEN_CLOCK, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
+    AMBER, BLACK, BLUE, CELL, WHITE, FROZEN_SEED, SIDE, Failure, Shot, check, die_with_parent,
     ON_DISPLAY, arrows, clean_env, freeze_clock, note, open_game, private_display, run_session, runs, wait_exit,
     wait_for)
 
@@ -114,17 +114,17 @@ class Session:
         area = self.root_values("_NET_WORKAREA") if self.wm_proc else None
         return tuple(area[:4]) if area else (0, 0, self.width, self.height)
 
-    def app_env(self):
+    def app_env(self, seed=FROZEN_SEED):
         # The tests' clean environment: scale, font DPI, theme and style would change the pixels checked here.
         env = clean_env(self.env, platform="xcb")
         runtime = os.path.join(self.tmp.name, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
-        return freeze_clock(env)
+        return freeze_clock(env, seed)
 
-    def start_game(self, **extra):
-        """Starts the game, with extra variables (a scale) on top of its clean environment."""
-        self.app = subprocess.Popen([self.app_path], env=dict(self.app_env(), **extra), stdout=self.log,
+    def start_game(self, seed=FROZEN_SEED, **extra):
+        """Starts the game to deal seed's deal, with extra variables (a scale) on top of its clean environment."""
+        self.app = subprocess.Popen([self.app_path], env=dict(self.app_env(seed), **extra), stdout=self.log,
                                     stderr=self.log, preexec_fn=die_with_parent)
 
     def close(self):
@@ -344,8 +344,8 @@ class Session:
 class Game(screen.Game):
     """The game's window on the X server, found by its title and placed by its X geometry."""
 
-    def __init__(self, session):
-        super().__init__(session)
+    def __init__(self, session, seeds=None):
+        super().__init__(session, seeds)
         self.window = None
         self.menu = None
 
@@ -825,9 +825,9 @@ def timed_game(session, check_places):
     """One game from its start to its question, answered No: the seconds from each request to the
     window, the credits box and the question on the screen; with check_places, where each stands."""
     times = {}
-    _, times["the window"] = shown_after(session, "the game window", session.start_game,
+    game = Game(session, seeds=SHORT_GAME_SEEDS)
+    _, times["the window"] = shown_after(session, "the game window", lambda: session.start_game(game.seed),
                                          lambda: session.visible("--name", TITLE_PATTERN))
-    game = Game(session)
     game.find_window()
     if check_places:
         session.check_centred(game.window, "the window")
@@ -843,7 +843,7 @@ def timed_game(session, check_places):
     session.xdotool("windowfocus", "--sync", credits)
     session.answer(credits, "Return", "the credits box to close")
     # Each move is seen before the next: a burst of presses under fluxbox loses one now and then,
-    # and the game with it. What is timed here is the boxes, not the moves.
+    # and the game with it. What is timed here is the boxes, not the moves, so the game is short.
     for col, row in game.solution[:-1]:
         game.move(col, row)
     question, times["the question"] = shown_after(
@@ -860,7 +860,9 @@ def timed_game(session, check_places):
 
 # Each figure is the best of a few games, so that one slow moment of a busy machine is not taken
 # for a window manager's wait.
-TIMED_GAMES = 2
+TIMED_GAMES = 3
+# Each timed game is the deal of the fewest clicks of so many seeds from the frozen clock's.
+SHORT_GAME_SEEDS = 20000
 
 
 def best_times(session):

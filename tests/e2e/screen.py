@@ -1,17 +1,19 @@
 # What the end-to-end suites share: environment and X server, waits and failures, frozen clock, expected board, screen reading.
 import ctypes
+import functools
 import glob
 import os
 import signal
 import subprocess
 import sys
 import time
+from datetime import datetime, timezone
 
 # How long a wait may take; a sanitized game runs several times slower, and gets the room for it.
 DEADLINE = 30.0 if "ASAN_OPTIONS" in os.environ else 10.0
 TESTENV = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "testenv")
-# The deal is seeded from the clock in whole seconds, so a frozen clock fixes it.
-FROZEN_CLOCK = "2024-01-01 00:00:00"
+# The deal is seeded from the clock in whole seconds, so a frozen clock fixes it: at 2024-01-01
+# 00:00:00, unless a scenario deals another seed.
 FROZEN_SEED = 1704067200
 
 SIDE = 4
@@ -148,24 +150,33 @@ def private_display(size):
                        *sys.argv[1:]])
 
 
-def freeze_clock(env):
-    """Adds to env what starts the game under libfaketime at FROZEN_CLOCK, and returns it."""
+def freeze_clock(env, seed=FROZEN_SEED):
+    """Adds to env what starts the game under libfaketime, the clock frozen at the second that
+    deals seed's deal, and returns it."""
     libs = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
     check(libs, "libfaketime is not installed")
     # Only the wall clock is frozen: Qt's timers run on the monotonic one. File times stay real,
     # or fontconfig finds every font cache stale and rewrites it, the system's one too under root.
-    env.update(LD_PRELOAD=libs[0], FAKETIME=FROZEN_CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1", NO_FAKE_STAT="1",
-               TZ="UTC")
+    clock = datetime.fromtimestamp(seed, timezone.utc).strftime("%Y-%m-%d %H:%M:%S")
+    env.update(LD_PRELOAD=libs[0], FAKETIME=clock, FAKETIME_DONT_FAKE_MONOTONIC="1", NO_FAKE_STAT="1", TZ="UTC")
     return env
 
 
-def read_deal(helper):
-    """The frozen clock's deal as the e2e_deal helper prints it: the board, and the clicks that solve it."""
-    done = subprocess.run([helper, str(FROZEN_SEED)], capture_output=True, text=True, check=True)
-    lines = dict(line.split(" ", 1) for line in done.stdout.splitlines())
+@functools.cache
+def deal_text(helper, seeds):
+    """What the helper prints; a search takes seconds under the sanitizers, and is made once."""
+    return subprocess.run([helper, str(FROZEN_SEED), *([str(seeds)] if seeds else [])], capture_output=True,
+                          text=True, check=True).stdout
+
+
+def read_deal(helper, seeds=None):
+    """The frozen clock's deal as the e2e_deal helper prints it, with its seed: the board, and the
+    clicks that solve it; given seeds, the deal of that many seeds from the frozen clock's on that
+    is solved in the fewest clicks."""
+    lines = dict(line.split(" ", 1) for line in deal_text(helper, seeds).splitlines())
     board = [int(v) for v in lines["board"].split()]
     clicks = [tuple(map(int, c.split(","))) for c in lines["clicks"].split()]
-    return board, clicks
+    return int(lines.get("seed", FROZEN_SEED)), board, clicks
 
 
 class Shot:
@@ -208,8 +219,8 @@ def runs(flags, gap=1):
 class Board:
     """The board a test expects: the helper's deal and the moves made on it since."""
 
-    def __init__(self, deal_helper):
-        self.dealt, self.solution = read_deal(deal_helper)
+    def __init__(self, deal_helper, seeds=None):
+        self.seed, self.dealt, self.solution = read_deal(deal_helper, seeds)
         self.board = list(self.dealt)
         self.moves = 0
 
@@ -249,8 +260,8 @@ class Game(Board):
     on the screen (area(): x, y, w, h)."""
 
 
-    def __init__(self, session):
-        super().__init__(session.deal_helper)
+    def __init__(self, session, seeds=None):
+        super().__init__(session.deal_helper, seeds)
         self.s = session
         self.templates = {}
         # Where presses go: the window as laid out now, or, once set, as it was at the deal,
