@@ -2,6 +2,7 @@
 #include "gui/menubar_p.h"
 
 #include "gui/barlayout_p.h"
+#include "gui/x11/placement_p.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -267,6 +268,11 @@ void TMenuBarWidget::SetCurrent(int index, bool byKeyboard)
     FCurrent = index;
     update();
     if (menu) {
+        // Qt closes every popup when the application turns inactive. With no window manager a
+        // window nobody made active stays so, and the end of the last submenu's grab tells Qt,
+        // late, that it is: a submenu opened in the meantime (from the bus, say) would vanish.
+        if (!isActiveWindow() && ProgramPlacesWindows())
+            window()->activateWindow();
         if (!menu->isVisible())
             menu->popup(mapToGlobal(ItemRects()[index].bottomLeft() + QPoint(0, 1)));
         if (byKeyboard)
