@@ -37,8 +37,10 @@ TITLE = 'Игра "Мирдоны"'
 UIDS = range(62000, 65000)
 NAME = "mirdony-orca"
 # How long Orca may take to start and to speak after a key; a stall is what this test is there to catch.
+# A sanitized game answers Orca's every call several times slower, and Orca asks many: under load,
+# Orca 48 was seen reading the board 11 s after a box closed. It gets the room, as waits do.
 START = 30.0
-SPEAK = 10.0
+SPEAK = 30.0 if "ASAN_OPTIONS" in os.environ else 10.0
 # Orca has said all it will about a step once nothing new reached the speech server for this long.
 QUIET = 0.4
 # How long a held click keeps the button down, in seconds.
