@@ -332,8 +332,8 @@ def actions(acc):
 def perform(acc, name, ends_program=False):
     """ends_program: the action ends the program, whose reply may then be lost on the way out."""
     from gi.repository import GLib
-    names = actions(acc)
-    check(name in names, f"{acc.getRoleName()} {acc.name!r} offers {names}, not {name}")
+    names, what = actions(acc), acc.name
+    check(name in names, f"{acc.getRoleName()} {what!r} offers {names}, not {name}")
     try:
         # Fails after CALL_TIMEOUT_MS if the program does not answer, as when a box runs inside the call.
         done = acc.queryAction().doAction(names.index(name))
@@ -344,7 +344,9 @@ def perform(acc, name, ends_program=False):
         if ends_program and error.domain == "atspi_error" and error.code in ATSPI_GONE_OR_BROKEN:
             return
         raise
-    check(done, f"{name} on {acc.name!r} was refused")
+    # libatspi may also take a reply lost so for false, with no error (seen on Debian 13); the
+    # caller's wait for the program's end still tells a refusal, after which the program stays.
+    check(done or ends_program, f"{name} on {what!r} was refused")
 
 
 def press(acc, ends_program=False):
