@@ -225,31 +225,28 @@ void TForm1::NEscapeClick(TObject*)
     Application->Terminate();
 }
 
-void TForm1::NTarmikClick(TObject*)
+void TForm1::ChooseStyle(int style, const TMenuItem* item)
 {
-    TileStyle = 1;
-    PostNews(NTarmik->Caption());
+    TileStyle = style;
+    PostNews(item->Caption());
     Invalidate();
     SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
     Announce(Cursor.News);
+}
+
+void TForm1::NTarmikClick(TObject*)
+{
+    ChooseStyle(1, NTarmik);
 }
 
 void TForm1::NKlassikClick(TObject*)
 {
-    TileStyle = 2;
-    PostNews(NKlassik->Caption());
-    Invalidate();
-    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
-    Announce(Cursor.News);
+    ChooseStyle(2, NKlassik);
 }
 
 void TForm1::NStandartClick(TObject*)
 {
-    TileStyle = 3;
-    PostNews(NStandart->Caption());
-    Invalidate();
-    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
-    Announce(Cursor.News);
+    ChooseStyle(3, NStandart);
 }
 
 void TForm1::NAboutClick(TObject*)

@@ -44,6 +44,8 @@ private:
     // A left click's move on the cursor's cell, from the mouse or the keyboard alike; false
     // when no tile moved.
     bool SlideTile();
+    // The style chosen from its menu item: the tiles drawn in it, its caption the news.
+    void ChooseStyle(int style, const TMenuItem* item);
 };
 
 std::string MovesCaption(int moves);
