@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# One entry for a fresh Debian machine: install what is missing, build in build/, then play or test.
+# One entry for a fresh Debian machine: install what is missing, build in build/, then play, test or package.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-usage() { echo "usage: $0 play|test" >&2; exit 2; }
+usage() { echo "usage: $0 play|test|deb" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 command=$1
-case "$command" in play|test) ;; *) usage ;; esac
+case "$command" in play|test|deb) ;; *) usage ;; esac
 
 stage() { printf '\n==> %s\n' "$*"; }
 
@@ -64,13 +64,13 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${packages[@]}"
 }
 
-# play and test configure build/ alike, warnings as errors included. The flag is part of every
-# compile line, so a play build without it would be compiled again, whole, by the test. The
-# committed tree builds without a warning on the compilers of the supported releases, as every
-# CI run proves with this flag, so it does not stand in a player's way; and the test runs the very
-# game play built.
+# play, test and deb configure build/ alike, by the default preset of CMakePresets.json, warnings
+# as errors included. The flag is part of every compile line, so a play build without it would be
+# compiled again, whole, by the test. The committed tree builds without a warning on the
+# compilers of the supported releases, as every CI run proves with this flag, so it does not stand
+# in a player's way; and the test runs the very game play built.
 configure() {
-    cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    cmake --preset default
 }
 
 passed=0 failed=0
@@ -96,7 +96,7 @@ case "$command" in
         install_missing scripts/packages/base.txt
         stage build
         configure
-        cmake --build build -j "$(nproc)" --target mirdony
+        cmake --build --preset default -j "$(nproc)" --target mirdony
         stage "starting build/ui/mirdony"
         exec build/ui/mirdony
         ;;
@@ -113,7 +113,7 @@ case "$command" in
         stage build
         configure
         if [ "$sanitize" = no ]; then
-            cmake --build build -j "$(nproc)"
+            cmake --build --preset default -j "$(nproc)"
         else
             # The sanitizer build goes beside this one, the cores shared between them, and both end
             # before any suite starts: the programs under test (a screen reader among them) must
@@ -122,14 +122,14 @@ case "$command" in
             CMAKE_BUILD_PARALLEL_LEVEL=$jobs scripts/sanitize.sh --build-only >"$built" 2>&1 &
             sanitizer_build=$!
             status=0
-            cmake --build build -j "$jobs" || status=$?
+            cmake --build --preset default -j "$jobs" || status=$?
             sanitizer_built=yes
             wait "$sanitizer_build" || sanitizer_built=no
             cat "$built"
             [ "$status" -eq 0 ] || exit "$status"
         fi
         stage suite
-        ctest --test-dir build --output-on-failure -j "$(nproc)" | tee "$log" || true
+        ctest --preset default -j "$(nproc)" | tee "$log" || true
         count "$log" "the suite"
         if [ "$sanitize" = no ]; then
             stage "sanitizer run left out (MIRDONY_SANITIZE=no)"
@@ -143,5 +143,20 @@ case "$command" in
         echo
         echo "$passed passed, $failed failed"
         [ "$failed" -eq 0 ]
+        ;;
+    deb)
+        stage packages
+        install_missing scripts/packages/base.txt scripts/packages/deb.txt
+        stage build
+        configure
+        # cpack installs the project as make install does, which first builds everything.
+        cmake --build --preset default -j "$(nproc)"
+        stage package
+        rm -rf build/deb
+        cpack -G DEB --config build/CPackConfig.cmake -B build/deb
+        debs=(build/deb/*.deb)
+        [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "dev.sh: expected one .deb in build/deb" >&2; exit 1; }
+        echo
+        echo "${debs[0]}"
         ;;
 esac

@@ -5,8 +5,8 @@
 # The build takes CMAKE_BUILD_PARALLEL_LEVEL jobs where it is set, as many as there are cores else.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-asan"
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+# The build's settings are the asan presets of CMakePresets.json, which cmake and ctest read here.
+cd "$root"
 stage() { printf '\n==> %s\n' "$*"; }
 steps="build suite"
 case "${1:-}" in
@@ -16,12 +16,8 @@ esac
 
 if [[ $steps == *build* ]]; then
     stage "sanitizer build"
-    cmake -S "$root" -B "$build" \
-        -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-        -DCMAKE_CXX_FLAGS="$flags" \
-        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-    cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+    cmake --preset asan
+    cmake --build --preset asan -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 fi
 [[ $steps == *suite* ]] || exit 0
 
@@ -33,6 +29,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsa
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 
 # The end-to-end suite runs the sanitized game for whole sessions, so it runs here too. The
-# packaging suite checks the installed files and the .deb, which are the normal build's.
+# packaging suite checks the installed files and the .deb, which are the normal build's: the
+# preset leaves it out.
 stage "sanitizer suite"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE packaging "$@"
+ctest --preset asan -j "$(nproc)" "$@"
