@@ -116,8 +116,10 @@ int RunMessageBox(const std::string& title, QMessageBox::Icon icon, const std::s
             escape = button;
     }
     box.setEscapeButton(escape);
-    if (owner)
+    if (owner) {
         BelongTo(&box, owner);
+        KeepInReach(&box, owner);
+    }
     box.exec();
     // With no window manager nobody gives the keys back to the window once its box is gone. A
     // Wayland compositor does, and a client's own activation there can outlive the box's surface.
