@@ -27,10 +27,11 @@ const TAtoms& Atoms(xcb_connection_t* connection)
     const char* const names[] = {"_NET_SUPPORTING_WM_CHECK",     "_NET_SUPPORTED",
                                  "_NET_FRAME_EXTENTS",           "_MOTIF_WM_HINTS",
                                  "_NET_WM_STATE",                "_NET_WM_STATE_FULLSCREEN",
-                                 "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"};
+                                 "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                 "_NET_ACTIVE_WINDOW"};
     xcb_atom_t* const atomOf[] = {&atoms.SupportingWmCheck, &atoms.Supported,       &atoms.FrameExtents,
                                   &atoms.MotifWmHints,      &atoms.WmState,         &atoms.Fullscreen,
-                                  &atoms.MaximizedVert,     &atoms.MaximizedHorz};
+                                  &atoms.MaximizedVert,     &atoms.MaximizedHorz,   &atoms.ActiveWindow};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(connection, 0, std::strlen(names[i]), names[i]);

@@ -96,6 +96,17 @@ private:
             FBox->setWindowState(FBox->windowState() & ~Qt::WindowMinimized);
         FBox->raise();
         FBox->activateWindow();
+        // Where no manager takes _NET_ACTIVE_WINDOW, Qt gives the focus itself, stamped with the
+        // time of the last event it saw; the server refuses that after another client's focus
+        // change (the activation this answers), so the focus goes with the current time.
+        const TAtoms& atoms = Atoms(connection);
+        const std::vector<quint32> supported = Property(connection, Root(connection), atoms.Supported, XCB_ATOM_ATOM);
+        if (std::find(supported.begin(), supported.end(), atoms.ActiveWindow) == supported.end()) {
+            attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+            std::free(attributes);
+        }
         xcb_flush(connection);
     }
 

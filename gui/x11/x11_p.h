@@ -31,6 +31,7 @@ struct TAtoms {
     xcb_atom_t Fullscreen;
     xcb_atom_t MaximizedVert;
     xcb_atom_t MaximizedHorz;
+    xcb_atom_t ActiveWindow;
 };
 const TAtoms& Atoms(xcb_connection_t* connection);
 
