@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <utility>
@@ -41,6 +42,9 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
+        // Back from minimized, the box stays where it stood (the player may have moved it).
+        if (event->spontaneous())
+            return;
         const QMargins frame = ExpectedFrame(this);
         const int natural = NaturalWidth();
         const QRect area = WorkArea(this, QSize(natural, height()));
