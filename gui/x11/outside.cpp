@@ -13,14 +13,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
 
 // A modal box blocks the window under it, and Qt drops that window's presses and keys without a
-// word. Hidden from the player (minimized on its own, as openbox allows, or unmapped by another
-// client), the box would leave the game deaf. So a press, a key or the activation of the blocked
+// word. Hidden from the player (minimized on its own, as a window manager may allow, or unmapped
+// by another client), the box would leave the game deaf. So a press, a key or the activation of the blocked
 // window brings the box back, mapped, raised and active; with no window manager, which would be
 // the only one to map it again, the box is mapped again as soon as it is unmapped. The events are
 // Qt's own, selected on every window it makes; they pass on untouched.
@@ -45,6 +46,11 @@ public:
             if (reinterpret_cast<const xcb_key_press_event_t*>(event)->event == owner)
                 Later(false);
             break;
+        case XCB_GE_GENERIC:
+            // Qt takes the pointer through XInput 2, whose presses come as generic events.
+            if (IsXInputPress(event) && XInputEventWindow(event) == owner)
+                Later(false);
+            break;
         case XCB_FOCUS_IN: {
             const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
             if (focus->event == owner && focus->mode != XCB_NOTIFY_MODE_GRAB &&
@@ -53,7 +59,8 @@ public:
             break;
         }
         case XCB_UNMAP_NOTIFY:
-            if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == xcb_window_t(FBox->internalWinId()))
+            if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window ==
+                xcb_window_t(FBox->internalWinId()))
                 Later(true);
             break;
         default:
@@ -63,6 +70,33 @@ public:
     }
 
 private:
+    // XI_ButtonPress of the XInput extension, and the window it came to, which its events give
+    // at the same place (after the event type, the device, the time, the detail and the root).
+    static constexpr quint16 XiButtonPress = 4;
+    static constexpr std::size_t XiEventWindowAt = 24;
+
+    bool IsXInputPress(const xcb_generic_event_t* event)
+    {
+        if (!FXInputKnown) {
+            FXInputKnown = true;
+            xcb_connection_t* connection = X11Connection();
+            static const char name[] = "XInputExtension";
+            xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+                connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
+            FXInput = reply && reply->present ? reply->major_opcode : 0;
+            std::free(reply);
+        }
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        return FXInput != 0 && generic->extension == FXInput && generic->event_type == XiButtonPress;
+    }
+
+    static xcb_window_t XInputEventWindow(const xcb_generic_event_t* event)
+    {
+        xcb_window_t window;
+        std::memcpy(&window, reinterpret_cast<const char*>(event) + XiEventWindowAt, sizeof window);
+        return window;
+    }
+
     // After Qt has seen the event: it may be the box's own closing that unmapped it.
     void Later(bool unmapped)
     {
@@ -102,7 +136,8 @@ private:
         const TAtoms& atoms = Atoms(connection);
         const std::vector<quint32> supported = Property(connection, Root(connection), atoms.Supported, XCB_ATOM_ATOM);
         if (std::find(supported.begin(), supported.end(), atoms.ActiveWindow) == supported.end()) {
-            attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
+            attributes =
+                xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
             if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
                 xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
             std::free(attributes);
@@ -112,6 +147,8 @@ private:
 
     QWidget* FBox;
     QPointer<QWidget> FOwner;
+    bool FXInputKnown = false;
+    quint8 FXInput = 0;
     bool FQueued = false;
     bool FBring = false;
     bool FUnmapped = false;
