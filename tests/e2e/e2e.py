@@ -808,9 +808,23 @@ def check_size_holds(session, game, dealt, what, request):
 
 
 def check_box_back(session, game, box):
-    """The box minimized on its own comes back open, active and above the game after a click on the
-    board; where the manager minimizes the game with it (openbox), after the game's activation."""
+    """The box unmapped by another client, which the manager takes for a withdrawal, comes back open,
+    active and above the game, at the latest after a click on the board. Minimized on its own it
+    comes back after a click on the board; where the manager minimizes the game with it (openbox),
+    after the game's activation."""
     before = game.layout()
+    session.xdotool("windowunmap", box)
+    wait_for("the manager to take the box for withdrawn",
+             lambda: session.frame_window(box).id == box or not session.viewable(box), timeout=1)
+    # The manager may give the game the focus as the box goes, and that brings it back at once, where
+    # the manager puts a window it maps anew: over the board, perhaps.
+    time.sleep(0.5)
+    if session.viewable(box):
+        check_box_above(session, game, box, "another client's unmap, the game given the focus", lambda: None,
+                        covers=True)
+    else:
+        check_box_above(session, game, box, "a click on the board with the box unmapped by another client",
+                        lambda: game.press_cell(*game.hole()), covers=True)
     session.xdotool("windowminimize", box)
     try:
         wait_for("the credits box minimized", lambda: not session.viewable(box), timeout=1)
