@@ -32,6 +32,8 @@ ROWS = {
     "box_unmapped_bare": {"bare": True, "unmap": None},
     "box_unmapped_press": {"unmap": "press"},
     "box_unmapped_activated": {"unmap": "activation"},
+    # The end-of-game question hidden so, and a key typed over the board brings it back.
+    "question_unmapped_key": {"question": True},
     # Another client takes the window into a window of its own and destroys that.
     "window_destroyed": {"destroy": True},
 }
@@ -157,6 +159,25 @@ def check_box_comes_back(session, game, lay, bring):
     game.wait_board("the board and count as they were", bar=game.bar_now())
 
 
+def check_question_comes_back(session, game):
+    """The end-of-game question unmapped by another client comes back, with the keyboard, on a key
+    typed with the pointer over the board (the focus went with the box); Return then answers Yes."""
+    game.play_out(seen=False)
+    question = wait_for("the end-of-game question", lambda: next(iter(session.visible("--name", "^Confirm$")), None))
+    session.xdotool("windowunmap", question)
+    time.sleep(0.5)
+    check(not session.viewable(question), "test error: the question came back before anything asked for it")
+    x, y, w, h = session.geometry(game.window)
+    session.xdotool("mousemove", x + w // 2, y + h // 2)
+    session.xdotool("key", "Return")
+    wait_for("the question back after a key", lambda: session.viewable(question))
+    wait_for("the question given the keyboard", lambda: session.x.get_input_focus().focus.id == question)
+    note("the question, unmapped by another client, comes back on a key typed over the board, with the keyboard")
+    session.answer(question, "Return", "the question to close")
+    game.new_deal()
+    note("Return on it then deals again")
+
+
 def check_destroyed(session, game):
     """Reparented into a window of another client that is then destroyed, the window ends the game:
     status 1 and one line on stderr, which says so."""
@@ -213,6 +234,8 @@ def scenario(session, row):
         wait_for("the window at its size and place after the flood", lambda: session.geometry(game.window) == kept)
     elif "unmap" in rules:
         check_box_comes_back(session, game, lay, rules["unmap"])
+    elif "question" in rules:
+        check_question_comes_back(session, game)
     elif "destroy" in rules:
         check_destroyed(session, game)
         return
