@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QRect>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -15,8 +14,8 @@
 
 #include <algorithm>
 #include <map>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -136,8 +135,8 @@ private:
     }
 
     // The place is never asked for: a manager puts a window back where it stood as the state it
-    // was enlarged for goes (as it must, having saved that place when the state came), and a
-    // resize leaves the window where it stands. A place the program asked back would be Qt's word
+    // was enlarged for goes (each of openbox, fluxbox, icewm and i3 does), and a resize leaves the
+    // window where it stands. A place the program asked back would be Qt's word
     // for it, which is the manager's: fluxbox's, as a window goes fullscreen, is a pixel up and
     // left of the window, which would move that way at every change.
     void Restore()
