@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <utility>
@@ -41,6 +42,9 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
+        // Back from minimized, the box stays where it stood (the player may have moved it).
+        if (event->spontaneous())
+            return;
         const QMargins frame = ExpectedFrame(this);
         const int natural = NaturalWidth();
         const QRect area = WorkArea(this, QSize(natural, height()));
@@ -116,8 +120,10 @@ int RunMessageBox(const std::string& title, QMessageBox::Icon icon, const std::s
             escape = button;
     }
     box.setEscapeButton(escape);
-    if (owner)
+    if (owner) {
         BelongTo(&box, owner);
+        KeepInReach(&box, owner);
+    }
     box.exec();
     // With no window manager nobody gives the keys back to the window once its box is gone. A
     // Wayland compositor does, and a client's own activation there can outlive the box's surface.

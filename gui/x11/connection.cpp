@@ -24,8 +24,14 @@ const TAtoms& Atoms(xcb_connection_t* connection)
     if (connection == interned)
         return atoms;
     // Every request goes out before the first reply is read: one round trip for them all.
-    const char* const names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS"};
-    xcb_atom_t* const atomOf[] = {&atoms.SupportingWmCheck, &atoms.Supported, &atoms.FrameExtents, &atoms.MotifWmHints};
+    const char* const names[] = {"_NET_SUPPORTING_WM_CHECK",     "_NET_SUPPORTED",
+                                 "_NET_FRAME_EXTENTS",           "_MOTIF_WM_HINTS",
+                                 "_NET_WM_STATE",                "_NET_WM_STATE_FULLSCREEN",
+                                 "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                 "_NET_ACTIVE_WINDOW"};
+    xcb_atom_t* const atomOf[] = {&atoms.SupportingWmCheck, &atoms.Supported,       &atoms.FrameExtents,
+                                  &atoms.MotifWmHints,      &atoms.WmState,         &atoms.Fullscreen,
+                                  &atoms.MaximizedVert,     &atoms.MaximizedHorz,   &atoms.ActiveWindow};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(connection, 0, std::strlen(names[i]), names[i]);
@@ -51,6 +57,20 @@ std::vector<quint32> Property(xcb_connection_t* connection, xcb_window_t window,
     return values;
 }
 
+TManager RunningManager(xcb_connection_t* connection)
+{
+    const xcb_window_t root = Root(connection);
+    const TAtoms& atoms = Atoms(connection);
+    const std::vector<quint32> named = Property(connection, root, atoms.SupportingWmCheck, XCB_ATOM_WINDOW);
+    TManager manager;
+    if (named.size() != 1 || Property(connection, named[0], atoms.SupportingWmCheck, XCB_ATOM_WINDOW) != named)
+        return manager;
+    manager.Running = true;
+    for (quint32 supported : Property(connection, root, atoms.Supported, XCB_ATOM_ATOM))
+        manager.SetsFrameExtents |= supported == atoms.FrameExtents;
+    return manager;
+}
+
 xcb_window_t Root(xcb_connection_t* connection)
 {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -60,4 +80,16 @@ QSize DeviceScreenSize(const QWidget* window)
 {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? (QSizeF(screen->geometry().size()) * window->devicePixelRatioF()).toSize() : QSize();
+}
+
+QPointF ToDevice(const QWidget* window, const QPointF& point)
+{
+    const QPointF origin = window->screen() ? QPointF(window->screen()->geometry().topLeft()) : QPointF();
+    return origin + (point - origin) * window->devicePixelRatioF();
+}
+
+QPointF FromDevice(const QWidget* window, const QPointF& point)
+{
+    const QPointF origin = window->screen() ? QPointF(window->screen()->geometry().topLeft()) : QPointF();
+    return origin + (point - origin) / window->devicePixelRatioF();
 }

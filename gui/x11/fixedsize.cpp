@@ -7,14 +7,15 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QRect>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -79,8 +80,8 @@ public:
         case QEvent::Move:
         case QEvent::Resize:
             if (platform->geometry().size() == FWindow->minimumSize())
-                FKept = platform->geometry();
-            else if (platform->isVisible() && !FKept.isNull())
+                FSeenFixed = true;
+            else if (platform->isVisible() && FSeenFixed)
                 Ask();
             break;
         default:
@@ -133,6 +134,11 @@ private:
         }
     }
 
+    // The place is never asked for: a manager puts a window back where it stood as the state it
+    // was enlarged for goes (each of openbox, fluxbox, icewm and i3 does), and a resize leaves the
+    // window where it stands. A place the program asked back would be Qt's word
+    // for it, which is the manager's: fluxbox's, as a window goes fullscreen, is a pixel up and
+    // left of the window, which would move that way at every change.
     void Restore()
     {
         if (FQueued)
@@ -140,23 +146,66 @@ private:
         FQueued = true;
         QTimer::singleShot(0, FWindow, [this] {
             FQueued = false;
-            if (std::exchange(FUnseen, false)) {
-                if (xcb_connection_t* connection = X11Connection()) {
-                    const QSize size = (QSizeF(FWindow->minimumSize()) * FWindow->devicePixelRatioF()).toSize();
-                    const quint32 values[] = {quint32(size.width()), quint32(size.height())};
-                    xcb_configure_window(connection, FId, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-                    xcb_flush(connection);
-                }
+            xcb_connection_t* connection = X11Connection();
+            if (connection ? LeaveEnlargingStates(connection) : LeaveEnlargingStates())
+                return;
+            const bool unseen = std::exchange(FUnseen, false);
+            if (!unseen && FWindow->windowHandle()->geometry().size() == FWindow->minimumSize())
+                return;
+            if (connection) {
+                const QSize size = (QSizeF(FWindow->minimumSize()) * FWindow->devicePixelRatioF()).toSize();
+                const quint32 values[] = {quint32(size.width()), quint32(size.height())};
+                xcb_configure_window(connection, FId, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+                xcb_flush(connection);
+            } else {
+                FWindow->windowHandle()->resize(FWindow->minimumSize());
             }
-            FWindow->setWindowState(FWindow->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-            if (!FKept.isNull())
-                FWindow->windowHandle()->setGeometry(QRect(FKept.topLeft(), FWindow->minimumSize()));
         });
+    }
+
+    // Asks the manager to take the window out of a maximized or fullscreen state it is in, as the
+    // server has it: Qt's own record of the states may miss one set again after Qt left it.
+    // True where there was one.
+    bool LeaveEnlargingStates(xcb_connection_t* connection) const
+    {
+        const TAtoms& atoms = Atoms(connection);
+        const std::vector<quint32> states = Property(connection, FId, atoms.WmState, XCB_ATOM_ATOM);
+        bool left = false;
+        for (const xcb_atom_t state : {atoms.Fullscreen, atoms.MaximizedVert, atoms.MaximizedHorz}) {
+            if (std::find(states.begin(), states.end(), state) == states.end())
+                continue;
+            // EWMH: action 0 removes, from a normal application (source 1).
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = FId;
+            message.type = atoms.WmState;
+            message.data.data32[0] = 0;
+            message.data.data32[1] = state;
+            message.data.data32[3] = 1;
+            xcb_send_event(connection, 0, Root(connection),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&message));
+            left = true;
+        }
+        if (left)
+            xcb_flush(connection);
+        return left;
+    }
+
+    bool LeaveEnlargingStates() const
+    {
+        const Qt::WindowStates enlarging = Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (!(FWindow->windowHandle()->windowStates() & enlarging))
+            return false;
+        FWindow->setWindowState(FWindow->windowState() & ~enlarging);
+        return true;
     }
 
     QWidget* FWindow;
     xcb_window_t FId;
-    QRect FKept;
+    // Seen at its fixed size once: an enlargement before that is the window being laid out.
+    bool FSeenFixed = false;
     QTimer FSettle;
     QElapsedTimer FSecond;
     int FAsked = 0;

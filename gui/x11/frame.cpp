@@ -46,26 +46,6 @@ std::optional<QMargins> PlausibleFrame(qint64 left, qint64 top, qint64 right, qi
     return QMargins(int(left), int(top), int(right), int(bottom));
 }
 
-struct TManager {
-    bool Running = false;
-    bool SetsFrameExtents = false;
-};
-
-// A window manager is running when the window it names on the root names itself again.
-TManager RunningManager(xcb_connection_t* connection)
-{
-    const xcb_window_t root = Root(connection);
-    const TAtoms& atoms = Atoms(connection);
-    const std::vector<quint32> named = Property(connection, root, atoms.SupportingWmCheck, XCB_ATOM_WINDOW);
-    TManager manager;
-    if (named.size() != 1 || Property(connection, named[0], atoms.SupportingWmCheck, XCB_ATOM_WINDOW) != named)
-        return manager;
-    manager.Running = true;
-    for (quint32 supported : Property(connection, root, atoms.Supported, XCB_ATOM_ATOM))
-        manager.SetsFrameExtents |= supported == atoms.FrameExtents;
-    return manager;
-}
-
 // The frame round a mapped client as the tree of windows shows it: the manager's outermost window.
 QMargins FrameFromTree(xcb_connection_t* connection, xcb_window_t client)
 {
@@ -104,20 +84,6 @@ QMargins FrameFromTree(xcb_connection_t* connection, xcb_window_t client)
 // windows of one program alike, so it is the best guess for the next one. Only a plausible
 // frame is kept (PlausibleFrame).
 QMargins LastFrame;
-
-// A point of the window's screen, from logical to device pixels and back; Qt keeps a screen's
-// top-left corner where it is and scales from there.
-QPointF ToDevice(const QWidget* window, const QPointF& point)
-{
-    const QPointF origin = window->screen() ? QPointF(window->screen()->geometry().topLeft()) : QPointF();
-    return origin + (point - origin) * window->devicePixelRatioF();
-}
-
-QPointF FromDevice(const QWidget* window, const QPointF& point)
-{
-    const QPointF origin = window->screen() ? QPointF(window->screen()->geometry().topLeft()) : QPointF();
-    return origin + (point - origin) / window->devicePixelRatioF();
-}
 
 // The size a window is to have: a fixed one even while the manager has yet to follow a resize
 // (a message box takes its size in steps as it is shown).

@@ -15,6 +15,7 @@ bool ProgramPlacesWindows()
 void PlaceAtFixedSize(QWidget* window, const std::optional<QRect>& area)
 {
     KeepFixedSize(window);
+    EndWhenDestroyed(window);
     if (area)
         PlaceWindow(window, *area);
 }

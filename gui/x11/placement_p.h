@@ -35,3 +35,14 @@ void PlaceAtFixedSize(QWidget* window, const std::optional<QRect>& area);
 // Makes window, not yet shown, belong to the window of owner (its transient parent), so that
 // the window manager or the compositor keeps it above and with that window.
 void BelongTo(QWidget* window, const QWidget* owner);
+
+// While the modal box lives, keeps it within the player's reach: a press, a key or the
+// activation of the owner's window, which the box blocks, brings the box back mapped, raised and
+// active, however it was hidden; with no window manager it is mapped again as soon as another
+// client unmaps it. On X11 only; elsewhere the compositor keeps a box with its window.
+void KeepInReach(QWidget* box, const QWidget* owner);
+
+// Ends the program with one line and status 1, as a broken connection to the X server does, when
+// another client destroys the window (by reparenting it into a window of its own that it then
+// destroys). On X11 only.
+void EndWhenDestroyed(QWidget* window);

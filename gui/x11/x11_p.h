@@ -1,6 +1,7 @@
 // What the placement files share: the X connection Qt holds, its atoms, the properties read on it.
 #pragma once
 
+#include <QPointF>
 #include <QSize>
 #include <QtGlobal>
 
@@ -26,6 +27,11 @@ struct TAtoms {
     xcb_atom_t Supported;
     xcb_atom_t FrameExtents;
     xcb_atom_t MotifWmHints;
+    xcb_atom_t WmState;
+    xcb_atom_t Fullscreen;
+    xcb_atom_t MaximizedVert;
+    xcb_atom_t MaximizedHorz;
+    xcb_atom_t ActiveWindow;
 };
 const TAtoms& Atoms(xcb_connection_t* connection);
 
@@ -34,5 +40,19 @@ std::vector<quint32> Property(xcb_connection_t* connection, xcb_window_t window,
 
 xcb_window_t Root(xcb_connection_t* connection);
 
+// Whether a window manager runs, and whether it sets _NET_FRAME_EXTENTS.
+struct TManager {
+    bool Running = false;
+    bool SetsFrameExtents = false;
+};
+
+// A window manager is running when the window it names on the root names itself again.
+TManager RunningManager(xcb_connection_t* connection);
+
 // The size of a window's screen in device pixels, the measure of what a manager may say of it.
 QSize DeviceScreenSize(const QWidget* window);
+
+// A point of the window's screen, from logical to device pixels and back; Qt keeps a screen's
+// top-left corner where it is and scales from there.
+QPointF ToDevice(const QWidget* window, const QPointF& point);
+QPointF FromDevice(const QWidget* window, const QPointF& point);

@@ -807,8 +807,64 @@ def check_size_holds(session, game, dealt, what, request):
          " stands at its size and place, the board drawn in it")
 
 
-def check_box_above(session, game, box, what, click):
-    """After click, the box is still open, active and stacked above the game, and the board unchanged."""
+def check_box_back(session, game, box):
+    """The box unmapped by another client, which the manager takes for a withdrawal, comes back open,
+    active and above the game, at the latest after a click on the board. Minimized on its own it
+    comes back after a click on the board; where the manager minimizes the game with it (openbox),
+    after the game's activation."""
+    before = game.layout()
+    session.xdotool("windowunmap", box)
+    wait_for("the manager to take the box for withdrawn",
+             lambda: session.frame_window(box).id == box or not session.viewable(box), timeout=1)
+    # The manager may give the game the focus as the box goes, and that brings it back at once, where
+    # the manager puts a window it maps anew: over the board, perhaps.
+    time.sleep(0.5)
+    if session.viewable(box):
+        check_box_above(session, game, box, "another client's unmap, the game given the focus", lambda: None,
+                        covers=True)
+    else:
+        check_box_above(session, game, box, "a click on the board with the box unmapped by another client",
+                        lambda: game.press_cell(*game.hole()), covers=True)
+    session.xdotool("windowminimize", box)
+    try:
+        wait_for("the credits box minimized", lambda: not session.viewable(box), timeout=1)
+    except Failure:
+        note(f"{session.wm} does not minimize the box")
+        return
+    time.sleep(0.3)
+    # Back where the manager or the game puts it, which may be over the board.
+    if session.viewable(game.window):
+        check_box_above(session, game, box, "a click on the board with the box minimized",
+                        lambda: game.press_cell(*game.hole()), covers=True)
+    else:
+        check_box_above(session, game, box, "the game's activation, minimized with the box",
+                        lambda: session.xdotool("windowactivate", game.window), covers=True)
+        # openbox brings a window back from its icon in steps.
+        wait_for("the game's window back where it stood", lambda: game.layout() == before)
+
+
+# Toggles of each enlarging state: a window a pixel off after each would be ten off after them.
+TOGGLES = 10
+
+
+def check_no_drift(session, game, dealt):
+    """Fullscreen and maximized, each set and left again TOGGLES times by a pager's requests, leave
+    the window at its size and place, the board drawn in it."""
+    for state in (("_NET_WM_STATE_FULLSCREEN", 0), ("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ")):
+        for _ in range(TOGGLES):
+            for action in (1, 0):
+                send_to_manager(session, game.window, "_NET_WM_STATE", action, *state, 1)
+                wait_for(f"the window back at its size and place after {state[0]} {'set' if action else 'left'}",
+                         lambda: game.layout() == dealt)
+        game.check_place(dealt, f"after {TOGGLES} times {state[0]} set and left")
+    game.wait_board("the board and count in place after the toggles", bar=game.bar_now())
+    note(f"{TOGGLES} times fullscreen and {TOGGLES} times maximized, set and left again: the window stands"
+         " where it was dealt")
+
+
+def check_box_above(session, game, box, what, click, covers=False):
+    """After click, the box is still open, active and stacked above the game, and the board unchanged
+    (unless the box may cover it)."""
     click()
 
     def above():
@@ -817,8 +873,9 @@ def check_box_above(session, game, box, what, click):
         return box in session.visible("--name", TITLE_PATTERN) and session.active_window() == box \
             and stack.index(frames[0]) > stack.index(frames[1])
     wait_for(f"the credits box open, active and above the game after {what}", above)
-    game.wait_board(f"the board and count unchanged after {what}", bar=game.bar_now())
-    note(f"after {what} the credits box is still open, active and above the game, which did not move")
+    if not covers:
+        game.wait_board(f"the board and count unchanged after {what}", bar=game.bar_now())
+    note(f"after {what} the credits box is open, active and above the game")
 
 
 def timed_game(session, check_places):
@@ -889,6 +946,7 @@ def managed_game(session):
     beside = hole_col - 1 if hole_col > 0 else hole_col + 1
     check_box_above(session, game, credits, "a click on a tile beside the hole",
                     lambda: game.press_cell(beside, hole_row))
+    check_box_back(session, game, credits)
     session.xdotool("windowfocus", "--sync", credits)
     session.answer(credits, "Return", "the credits box to close")
 
@@ -899,6 +957,7 @@ def managed_game(session):
     check_size_holds(session, game, dealt, "a maximize request",
                      lambda: send_to_manager(session, game.window, "_NET_WM_STATE", 1,
                                              "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 1))
+    check_no_drift(session, game, dealt)
     # The close a pager or a taskbar asks the manager for, which it passes on as WM_DELETE_WINDOW.
     send_to_manager(session, game.window, "_NET_CLOSE_WINDOW", 0, 2)
     wait_exit(session.app, f"{session.wm}'s close")

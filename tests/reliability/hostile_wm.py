@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# The game under a window manager that lies: frames and work areas that cannot be, a storm of resizes, a flood of configure events.
+# The game under a window manager that lies, and other clients: frames and work areas that cannot be, a storm of resizes, a flood of configure events, a box unmapped, a window destroyed.
 import argparse
 import os
 import random
@@ -27,6 +27,15 @@ ROWS = {
     "workarea_off_screen": {"workarea": (5000, 5000, 300, 300)},
     "resize_storm": {"storm": 3.0},
     "configure_flood": {"flood": 20000},
+    # Another client hides the credits box: with no manager at all, the game maps it again; under
+    # one (which never maps it here), a press on the board or the window's activation brings it.
+    "box_unmapped_bare": {"bare": True, "unmap": None},
+    "box_unmapped_press": {"unmap": "press"},
+    "box_unmapped_activated": {"unmap": "activation"},
+    # The end-of-game question hidden so, and a key typed over the board brings it back.
+    "question_unmapped_key": {"question": True},
+    # Another client takes the window into a window of its own and destroys that.
+    "window_destroyed": {"destroy": True},
 }
 
 
@@ -34,10 +43,12 @@ class Liar:
     """A window manager in name only: it names itself on the root as EWMH asks and says what its row
     gives of frames and the work area, but frames, moves and refuses nothing."""
 
-    def __init__(self, session, extents=None, workarea=None, **_):
+    def __init__(self, session, extents=None, workarea=None, bare=False, **_):
         from Xlib import X, Xatom
         self.s = session
         self.extents = extents
+        if bare:
+            return
         x = session.x
         root = x.screen().root
         self.check = root.create_window(-10, -10, 1, 1, 0, X.CopyFromParent, override_redirect=True)
@@ -96,12 +107,7 @@ def move_aside(session, box, window):
 
 def check_credits_modal(session, game, liar, lay):
     """The credits box shows on the screen, and the board takes no press while it is open."""
-    credits_item = game.bar_items(session.shot(), lay)[2]
-    session.click(credits_item["x"], credits_item["y"])
-    boxes = wait_for("the credits box", lambda: [w for w in session.visible("--name", e2e.TITLE_PATTERN)
-                                                 if w != game.window])
-    check(len(boxes) == 1, f"{len(boxes)} credits boxes")
-    box = boxes[0]
+    box = open_credits(session, game, lay)
     liar.frame(box)
     # Qt may still move the box for the frame it was told; what counts is where it comes to stand.
     time.sleep(0.2)
@@ -114,6 +120,79 @@ def check_credits_modal(session, game, liar, lay):
     game.press_cell(col, row)
     session.xdotool("windowfocus", "--sync", box)
     session.answer(box, "Return", "the credits box to close")
+
+
+def open_credits(session, game, lay):
+    credits_item = game.bar_items(session.shot(), lay)[2]
+    session.click(credits_item["x"], credits_item["y"])
+    boxes = wait_for("the credits box", lambda: [w for w in session.visible("--name", e2e.TITLE_PATTERN)
+                                                 if w != game.window])
+    check(len(boxes) == 1, f"{len(boxes)} credits boxes")
+    return boxes[0]
+
+
+def check_box_comes_back(session, game, lay, bring):
+    """Another client unmaps the open credits box; it comes back by itself (bring None) or after a
+    press on the board or the window's activation, and then answers Return, the board still as it was."""
+    box = open_credits(session, game, lay)
+    wait_for("the credits box viewable", lambda: session.viewable(box))
+    session.xdotool("windowunmap", box)
+    if bring is None:
+        wait_for("the credits box mapped again", lambda: session.viewable(box))
+        note("the credits box, unmapped by another client with no window manager, is mapped again")
+    else:
+        time.sleep(0.5)
+        check(not session.viewable(box), "test error: the credits box came back before anything asked for it")
+        if bring == "press":
+            # The hole itself: were the board to take the press, it would change nothing either,
+            # and the move below would still match.
+            game.press_cell(*game.hole())
+        else:
+            session.xdotool("windowfocus", "--sync", game.window)
+        wait_for(f"the credits box back after {bring}", lambda: session.viewable(box))
+        wait_for(f"the credits box given the keyboard after {bring}",
+                 lambda: session.x.get_input_focus().focus.id == box)
+        note(f"the credits box, unmapped by another client, comes back on {bring} of the game's window,"
+             " with the keyboard")
+    wait_for("the credits box given the keyboard", lambda: session.x.get_input_focus().focus.id == box)
+    session.answer(box, "Return", "the credits box to close")
+    game.wait_board("the board and count as they were", bar=game.bar_now())
+
+
+def check_question_comes_back(session, game):
+    """The end-of-game question unmapped by another client comes back, with the keyboard, on a key
+    typed with the pointer over the board (the focus went with the box); Return then answers Yes."""
+    game.play_out(seen=False)
+    question = wait_for("the end-of-game question", lambda: next(iter(session.visible("--name", "^Confirm$")), None))
+    session.xdotool("windowunmap", question)
+    time.sleep(0.5)
+    check(not session.viewable(question), "test error: the question came back before anything asked for it")
+    x, y, w, h = session.geometry(game.window)
+    session.xdotool("mousemove", x + w // 2, y + h // 2)
+    session.xdotool("key", "Return")
+    wait_for("the question back after a key", lambda: session.viewable(question))
+    wait_for("the question given the keyboard", lambda: session.x.get_input_focus().focus.id == question)
+    note("the question, unmapped by another client, comes back on a key typed over the board, with the keyboard")
+    session.answer(question, "Return", "the question to close")
+    game.new_deal()
+    note("Return on it then deals again")
+
+
+def check_destroyed(session, game):
+    """Reparented into a window of another client that is then destroyed, the window ends the game:
+    status 1 and one line on stderr, which says so."""
+    from Xlib import X
+    holder = session.x.screen().root.create_window(0, 0, 300, 300, 0, X.CopyFromParent)
+    session.x.create_resource_object("window", game.window).reparent(holder, 0, 0)
+    session.x.sync()
+    holder.destroy()
+    session.x.sync()
+    wait_for("the program to end after its window was destroyed", lambda: session.app.poll() is not None)
+    check(session.app.returncode == 1, f"the program ended with status {session.app.returncode}, not 1")
+    lines = session.tail_log().splitlines()
+    check(len(lines) == 1 and "destroyed the window" in lines[0],
+          f"the program said {lines!r}, not one line that its window was destroyed")
+    note(f"the window destroyed from outside ends the game with status 1 and one line: {lines[0]}")
 
 
 def scenario(session, row):
@@ -153,6 +232,13 @@ def scenario(session, row):
                 session.x.sync()
         session.x.sync()
         wait_for("the window at its size and place after the flood", lambda: session.geometry(game.window) == kept)
+    elif "unmap" in rules:
+        check_box_comes_back(session, game, lay, rules["unmap"])
+    elif "question" in rules:
+        check_question_comes_back(session, game)
+    elif "destroy" in rules:
+        check_destroyed(session, game)
+        return
     else:
         check_credits_modal(session, game, liar, lay)
 
