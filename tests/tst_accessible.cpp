@@ -511,8 +511,11 @@ void TestAccessible::nameChanges()
     if (!SetAccessibilityActive(true))
         QFAIL(NotHeard);
     QStringList before;
-    for (int i = 0; i < Board()->childCount(); ++i)
+    std::vector<QAccessible::Id> cellIds;
+    for (int i = 0; i < Board()->childCount(); ++i) {
         before << Board()->child(i)->text(QAccessible::Name);
+        cellIds.push_back(QAccessible::uniqueId(Board()->child(i)));
+    }
     QAccessible::installUpdateHandler(RecordNameChange);
     if (what.startsWith("press") || what.startsWith("right")) {
         const QStringList at = what.section(' ', 1).split(',');
@@ -525,9 +528,10 @@ void TestAccessible::nameChanges()
     QApplication::processEvents();
     QAccessible::installUpdateHandler(nullptr);
     if (cells == QStringList({"every changed cell"})) {
+        // Every cell whose tile changed, but those made new objects, which need no name change.
         cells.clear();
         for (int i = 0; i < Board()->childCount(); ++i)
-            if (Board()->child(i)->text(QAccessible::Name) != before[i] && (TForm::Announces() || !Board()->child(i)->state().focused))
+            if (Board()->child(i)->text(QAccessible::Name) != before[i] && QAccessible::uniqueId(Board()->child(i)) == cellIds[i])
                 cells << Board()->child(i)->text(QAccessible::Name);
     }
     QCOMPARE(ChangedNames(QAccessible::Cell), cells);
@@ -549,6 +553,9 @@ void TestAccessible::oneReadingPerDrawing()
     SetGame("1234/5.67/89ab/cdef", 3);
     QAccessibleInterface* board = Board();
     QVERIFY(board);
+    QStringList before;
+    for (int i = 0; i < board->childCount(); ++i)
+        before << board->child(i)->text(QAccessible::Name);
     auto reads = std::make_shared<int>(0);
     Form1->OnCellName = [reads, names = Form1->OnCellName](TObject* sender, int col, int row) {
         ++*reads;
@@ -561,8 +568,14 @@ void TestAccessible::oneReadingPerDrawing()
     else
         MenuAction(what.toLatin1())->trigger();
     QApplication::processEvents();
-    // The table reads every cell once to see what the drawing changed, not once per part drawn.
-    QCOMPARE(*reads, board->childCount());
+    // The table reads each cell the change names once, and no other: the game names those whose
+    // tiles changed, however much was drawn.
+    const int reads_ = *reads;
+    int changed = 0;
+    for (int i = 0; i < board->childCount(); ++i)
+        changed += board->child(i)->text(QAccessible::Name) != before[i];
+    QCOMPARE(reads_, changed);
+    QCOMPARE(changed, what.startsWith("press") ? 2 : what == "NNewGame" ? changed : 0);
 }
 
 void TestAccessible::boxOpensAfterTheCallReturns_data()
@@ -739,8 +752,16 @@ void TestAccessible::focusedCell_data()
     QTest::newRow("an arrow after a slide") << "Up Return Down" << QPoint(1, 2) << ""
                                             << QStringList({cell("2")}) + slid("2", "Ходов: 5") +
                                                    QStringList({cell("9")}) << false;
-    QTest::newRow("Space that moves nothing") << "Up Left Space" << QPoint(0, 0) << ""
-                                              << QStringList({cell("2"), cell("1")}) << false;
+    const auto refused = [&](const char* name, const char* words) {
+        return announces ? QStringList({QStringLiteral("announced '%1' by %2").arg(words).arg(int(QAccessible::Cell))})
+                         : QStringList({cell(name, words)});
+    };
+    // A slide refused is answered in words, with the focus told again where they are its description.
+    QTest::newRow("Space that moves nothing") << "Up Left Space" << QPoint(0, 0) << (announces ? "" : "Не двигается")
+                                              << QStringList({cell("2"), cell("1")}) + refused("1", "Не двигается")
+                                              << false;
+    QTest::newRow("Return on the hole") << "Return" << QPoint(1, 1) << (announces ? "" : "Нечего двигать")
+                                        << refused("пусто", "Нечего двигать") << !announces;
     QTest::newRow("a mouse press that moves") << "press 1,2" << QPoint(1, 1) << told << slid("9", "Ходов: 5") << true;
     // The focus stays on the cell it was on, the hole's, which the tile comes to.
     QTest::newRow("a mouse press onto the focused hole") << "press 1,0" << QPoint(1, 1) << told
@@ -754,9 +775,10 @@ void TestAccessible::focusedCell_data()
     };
     QTest::newRow("a new deal") << "NNewGame" << QPoint(-1, -1) << (announces ? "" : "Новая игра, Ходов: 0")
                                 << news("пусто", announces ? "Новая игра, Ходов: 0, пусто" : "Новая игра, Ходов: 0")
-                                << false;
+                                << !announces;
+    // News said as a description comes on a new object, so that a later visit reads none.
     QTest::newRow("a style") << "NKlassik" << QPoint(1, 1) << (announces ? "" : "Классик") << news("пусто", "Классик")
-                             << false;
+                             << !announces;
 }
 
 void TestAccessible::focusedCell()

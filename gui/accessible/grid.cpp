@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,19 +56,28 @@ public:
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    // Left for a successor: reads from now on as it did, and has the focus no more, so that a
-    // screen reader does not take the two for one object.
-    void Retire(const QString& name)
+    // Left for a successor, another object, so that a screen reader does not take the two for
+    // one: reads from now on as it read when its focus was last told, focused then included, so
+    // that a screen reader that comes to that focus event late (in fast play) reads what was told.
+    void Retire(const QString& name, const QString& description, bool focused)
     {
         FRetired = true;
         FRetiredName = name;
+        FRetiredDescription = description;
+        FRetiredFocused = focused;
     }
+    // News said with this cell's focus, as its description.
+    void SetNews(const QString& news) { FNews = news; }
+    const QString& News() const { return FNews; }
 
 private:
     TAccessibleGrid& FGrid;
     int FIndex;
     bool FRetired = false;
     QString FRetiredName;
+    QString FRetiredDescription;
+    bool FRetiredFocused = false;
+    QString FNews;
 };
 
 class TAccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterface {
@@ -75,11 +85,13 @@ public:
     explicit TAccessibleGrid(TClientWidget* client)
         : QAccessibleWidget(client, QAccessible::Table),
           FNames(ReadTexts(&TAccessibleGrid::CellName)),
-          FDescriptions(ReadTexts(&TAccessibleGrid::CellDescription)),
           FWatch(std::make_unique<QObject>())
     {
-        QObject::connect(client, &TClientWidget::PictureChanged, FWatch.get(), [this](bool) { Refresh(); });
+        QObject::connect(client, &TClientWidget::CellsChanged, FWatch.get(),
+                         [this](const QList<QPoint>& cells) { Refresh(cells); });
+        QObject::connect(client, &TClientWidget::PictureRenewed, FWatch.get(), [this] { Resize(); });
         QObject::connect(client, &TClientWidget::FocusedCellSet, FWatch.get(), [this] { AnnounceFocus(); });
+        QObject::connect(client, &TClientWidget::FocusLeft, FWatch.get(), [this] { LeaveNews(); });
     }
 
     TClientWidget* Client() const { return static_cast<TClientWidget*>(widget()); }
@@ -208,54 +220,111 @@ private:
     }
 
     // A screen reader presents the focused cell with its name and description as it reads
-    // them then. The names are told with the picture, before this; the descriptions are read
-    // again here, and a changed one told first, so that it is not read from a cache.
+    // them then, and reads nothing new of the object it is on. News is the description of the
+    // focused cell while the focus stays on it and nothing changes: the cell that carried the last
+    // is left behind then, and the news comes on a new object.
     void AnnounceFocus()
     {
-        const std::vector<QString> descriptions = ReadTexts(&TAccessibleGrid::CellDescription);
-        for (std::size_t i = 0; i < descriptions.size() && i < FDescriptions.size() && i < FCells.size(); ++i)
-            if (FCells[i] && descriptions[i] != FDescriptions[i])
-                Announce(FCells[i], QAccessible::DescriptionChanged);
-        FDescriptions = descriptions;
-        if (const int index = FocusedIndex(); index >= 0)
-            Announce(Cell(index), QAccessible::Focus);
+        const int index = FocusedIndex();
+        if (index < 0)
+            return;
+        const QString news = QString::fromStdString(Client()->TakeNews());
+        if (FNewsCell && (!news.isEmpty() || IndexOf(FNewsCell) != index))
+            LeaveNews();
+        if (!news.isEmpty()) {
+            if (index < static_cast<int>(FCells.size()) && FCells[index])
+                Replace(index, FNames[index]);
+            FNewsCell = Cell(index);
+            FNewsCell->SetNews(news);
+        }
+        FTold = Cell(index);
+        Announce(FTold, QAccessible::Focus);
     }
 
-    // Only the cells whose names changed are told, however much was drawn: a style changes none,
-    // a move two. A cell whose tile changes under the focus is told where announcements are
-    // missing as a new object, which the focus then comes to: a screen reader reads nothing new
-    // of the object it is on, and a name change of a cell it takes as no news.
-    void Refresh()
+    void LeaveNews()
     {
-        const std::vector<QString> names = ReadTexts(&TAccessibleGrid::CellName);
-        const bool reset = names.size() != FNames.size();
-        if (reset) {
-            FCells.clear();
-            FRetired.clear();
-            FOwned.Clear();
-        }
-        // Those retired at the last change have been left by the focus long since.
-        for (TAccessibleCell* cell : FRetired)
-            FOwned.Remove(cell);
-        FRetired.clear();
+        if (!FNewsCell)
+            return;
+        if (const int at = IndexOf(FNewsCell); at >= 0)
+            Replace(at, FNames[at]);
+        FNewsCell = nullptr;
+    }
+
+    // Only the cells the form names are read and told: a style changes none, a move two. A cell
+    // whose tile changes under the focus is told where announcements are missing as a new object,
+    // which the focus then comes to: a screen reader reads nothing new of the object it is on, and
+    // takes a name change of a cell for no news.
+    void Refresh(const QList<QPoint>& cells)
+    {
+        if (static_cast<int>(FNames.size()) != Count())
+            return Resize();
         const int focused = FocusedIndex();
-        for (std::size_t i = 0; i < names.size() && i < FNames.size() && i < FCells.size(); ++i) {
-            if (!FCells[i] || names[i] == FNames[i])
+        const int columns = Columns();
+        std::vector<int> indices;
+        for (const QPoint& at : cells)
+            if (at.x() >= 0 && at.x() < columns && at.y() >= 0 && at.y() < Rows())
+                indices.push_back(at.y() * columns + at.x());
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        for (const int i : indices) {
+            const QString name = CellName(i);
+            const QString was = std::exchange(FNames[i], name);
+            if (name == was || i >= static_cast<int>(FCells.size()) || !FCells[i])
                 continue;
-            if (static_cast<int>(i) == focused && !CanAnnounce()) {
-                // Kept until the focus has moved to its successor, so that the screen reader
-                // leaves a live object.
-                FCells[i]->Retire(FNames[i]);
-                FRetired.push_back(FCells[i]);
-                FCells[i] = nullptr;
+            if (i == focused && !CanAnnounce()) {
+                Replace(i, was);
                 continue;
+            }
+            if (FCells[i] == FNewsCell) {
+                // Left by the focus already: it keeps its place, and reads no news from now on.
+                FNewsCell->SetNews({});
+                FNewsCell = nullptr;
+                Announce(FCells[i], QAccessible::DescriptionChanged);
             }
             Announce(FCells[i], QAccessible::NameChanged);
         }
-        FNames = names;
-        if (reset) {
-            QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
-            QAccessible::updateAccessibility(&event);
+        // The news was of the state before.
+        LeaveNews();
+    }
+
+    // A picture of another size may hold another number of cells: they are all made anew.
+    void Resize()
+    {
+        if (static_cast<int>(FNames.size()) == Count())
+            return;
+        FNames = ReadTexts(&TAccessibleGrid::CellName);
+        FCells.clear();
+        FRetired.clear();
+        FNewsCell = nullptr;
+        FTold = nullptr;
+        FOwned.Clear();
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&event);
+    }
+
+    int IndexOf(const TAccessibleCell* cell) const
+    {
+        const auto found = std::find(FCells.begin(), FCells.end(), cell);
+        return found == FCells.end() ? -1 : static_cast<int>(found - FCells.begin());
+    }
+
+    // The cell at index left behind, reading name and what it described; its successor is made
+    // when next asked for. A screen reader behind the keys may still come to it: the last few
+    // are kept.
+    void Replace(int index, const QString& name)
+    {
+        TAccessibleCell* cell = FCells[index];
+        const QString description = cell->News().isEmpty() ? CellDescription(index) : cell->News();
+        cell->Retire(name, description, FTold == cell);
+        FCells[index] = nullptr;
+        if (cell == FTold)
+            FTold = nullptr;
+        if (cell == FNewsCell)
+            FNewsCell = nullptr;
+        FRetired.push_back(cell);
+        if (FRetired.size() > KeptRetired) {
+            FOwned.Remove(FRetired.front());
+            FRetired.erase(FRetired.begin());
         }
     }
 
@@ -270,10 +339,13 @@ private:
         return FCells[index];
     }
 
+    static constexpr std::size_t KeptRetired = 16;
     std::vector<QString> FNames;
-    std::vector<QString> FDescriptions;
     mutable std::vector<TAccessibleCell*> FCells;
     std::vector<TAccessibleCell*> FRetired;
+    TAccessibleCell* FNewsCell = nullptr;
+    // The cell whose focus was told last.
+    TAccessibleCell* FTold = nullptr;
     mutable TOwnedInterfaces FOwned;
     // Invalid, so never given a path on the bus, nor kept in Qt's cache.
     mutable std::unique_ptr<TAccessibleCell> FNowhere;
@@ -318,11 +390,11 @@ QString TAccessibleCell::text(QAccessible::Text t) const
     if (!isValid())
         return {};
     if (FRetired)
-        return t == QAccessible::Name ? FRetiredName : QString();
+        return t == QAccessible::Name ? FRetiredName : t == QAccessible::Description ? FRetiredDescription : QString();
     if (t == QAccessible::Name)
         return FGrid.CellName(FIndex);
     if (t == QAccessible::Description)
-        return FGrid.CellDescription(FIndex);
+        return FNews.isEmpty() ? FGrid.CellDescription(FIndex) : FNews;
     return {};
 }
 
@@ -340,7 +412,7 @@ QAccessible::State TAccessibleCell::state() const
     QAccessible::State state;
     state.invisible = !isValid() || !FGrid.Client()->isVisible();
     state.focusable = true;
-    state.focused = isValid() && !FRetired && FGrid.FocusedIndex() == FIndex;
+    state.focused = isValid() && (FRetired ? FRetiredFocused : FGrid.FocusedIndex() == FIndex);
     return state;
 }
 
