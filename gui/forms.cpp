@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QLocale>
 #include <QScreen>
 
 #include <algorithm>
@@ -168,6 +169,14 @@ void TForm::SetBounds(int left, int top)
 {
     if (ProgramPlacesWindows())
         FWindow->move(left, top);
+}
+
+void TForm::SetLanguage(const std::string& locale)
+{
+    // Qt's AT-SPI adaptor answers the application's GetLocale with the default locale.
+    const QLocale language(QString::fromStdString(locale));
+    QLocale::setDefault(language);
+    FWindow->setLocale(language);
 }
 
 void TForm::SetMenu(TMainMenu* menu)

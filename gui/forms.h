@@ -43,6 +43,9 @@ public:
     // Moves the window only where the platform lets a program place its windows; a Position
     // that centres it places it again as it shows. Sizes are set by ClientWidth and ClientHeight.
     void SetBounds(int left, int top);
+    // The language of the form's texts, as a locale name ("ru_RU"): assistive technology is told
+    // it as the application's locale, whatever the desktop's is.
+    void SetLanguage(const std::string& locale);
     TMainMenu* Menu() const { return FMenu; }
     void SetMenu(TMainMenu* menu);
 

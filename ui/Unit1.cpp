@@ -71,6 +71,7 @@ TForm1::TForm1(TComponent* Owner)
     Font.Name = "Arial";
     Font.Style |= fsBold;
     SetCaption(GameTitle);
+    SetLanguage("ru_RU");
     TileStyle = 1;
     // Room on the menu bar for any count a game is likely to reach, so that the board
     // does not move while it is played.

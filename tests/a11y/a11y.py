@@ -364,6 +364,31 @@ def box_parts(box):
 
 # ---- scenarios -------------------------------------------------------------------------------
 
+def application_locale(frame):
+    """What the game answers AT-SPI's Application.GetLocale with, for messages: libatspi has no call
+    for it, so it goes raw, to the connection of the game's process on the accessibility bus."""
+    import gi
+    gi.require_version("Gio", "2.0")
+    from gi.repository import Gio, GLib
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None).unpack()[0]
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+    def call(name, path, interface, member, args=None):
+        return bus.call_sync(name, path, interface, member, args, None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS,
+                             None).unpack()
+    names = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames")[0]
+    game = [name for name in names if name.startswith(":") and
+            call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)))[0] == frame.get_process_id()]
+    check(len(game) == 1, f"the game's process has {len(game)} connections on the accessibility bus")
+    lc_messages = 5
+    return call(game[0], "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetLocale",
+                GLib.Variant("(u)", (lc_messages,)))[0]
+
+
 def scenario_tree(bus):
     """The tree as a screen reader finds it, each part where the screen shows it."""
     bus.start_game()
@@ -383,6 +408,9 @@ def scenario_tree(bus):
               f"the closed submenu of {menu} reads {[(k.getRoleName(), k.name) for k in children(kids[0])]}")
         check(kids[0].parent.name == menu, f"the submenu of {menu} names {kids[0].parent.name!r} as its parent")
     note("a frame named with the caption holds the menu bar, its items, both closed submenus and the counter")
+    locale = application_locale(frame)
+    check(locale == "ru_RU", f"the application's locale is {locale!r} under {os.environ.get('LANG')!r}, not ru_RU")
+    note(f"the application's locale is {locale} under the tests' {os.environ.get('LANG')}")
 
     shot = bus.shot()
     frame_box, bar_box = extents(frame), extents(bar)
