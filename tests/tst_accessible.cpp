@@ -173,6 +173,12 @@ void RecordFocus(QAccessibleEvent* event)
         return;
     }
 #endif
+    if (event->type() == QAccessible::DescriptionChanged) {
+        // News of the object the screen reader is on.
+        if (QAccessibleInterface* iface = event->accessibleInterface())
+            FocusEvents << QStringLiteral("described '%1' by %2").arg(iface->text(QAccessible::Description)).arg(int(iface->role()));
+        return;
+    }
     if (event->type() != QAccessible::Focus)
         return;
     if (QAccessibleInterface* iface = event->accessibleInterface())
@@ -752,16 +758,18 @@ void TestAccessible::focusedCell_data()
     QTest::newRow("an arrow after a slide") << "Up Return Down" << QPoint(1, 2) << ""
                                             << QStringList({cell("2")}) + slid("2", "Ходов: 5") +
                                                    QStringList({cell("9")}) << false;
-    const auto refused = [&](const char* name, const char* words) {
-        return announces ? QStringList({QStringLiteral("announced '%1' by %2").arg(words).arg(int(QAccessible::Cell))})
-                         : QStringList({cell(name, words)});
+    // News of nothing changed: the cell the screen reader is on says it, as an announcement or
+    // as a change of its description.
+    const auto refused = [&](const char* words) {
+        return QStringList({QStringLiteral("%1 '%2' by %3").arg(announces ? "announced" : "described", words)
+                                .arg(int(QAccessible::Cell))});
     };
     // A slide refused is answered in words, with the focus told again where they are its description.
     QTest::newRow("Space that moves nothing") << "Up Left Space" << QPoint(0, 0) << (announces ? "" : "Не двигается")
-                                              << QStringList({cell("2"), cell("1")}) + refused("1", "Не двигается")
+                                              << QStringList({cell("2"), cell("1")}) + refused("Не двигается")
                                               << false;
     QTest::newRow("Return on the hole") << "Return" << QPoint(1, 1) << (announces ? "" : "Нечего двигать")
-                                        << refused("пусто", "Нечего двигать") << !announces;
+                                        << refused("Нечего двигать") << false;
     QTest::newRow("a mouse press that moves") << "press 1,2" << QPoint(1, 1) << told << slid("9", "Ходов: 5") << true;
     // The focus stays on the cell it was on, the hole's, which the tile comes to.
     QTest::newRow("a mouse press onto the focused hole") << "press 1,0" << QPoint(1, 1) << told
@@ -776,9 +784,10 @@ void TestAccessible::focusedCell_data()
     QTest::newRow("a new deal") << "NNewGame" << QPoint(-1, -1) << (announces ? "" : "Новая игра, Ходов: 0")
                                 << news("пусто", announces ? "Новая игра, Ходов: 0, пусто" : "Новая игра, Ходов: 0")
                                 << !announces;
-    // News said as a description comes on a new object, so that a later visit reads none.
-    QTest::newRow("a style") << "NKlassik" << QPoint(1, 1) << (announces ? "" : "Классик") << news("пусто", "Классик")
-                             << !announces;
+    // A style changes no cell: where the build does not announce, its caption is the news of the
+    // cell the screen reader is on.
+    QTest::newRow("a style") << "NKlassik" << QPoint(1, 1) << (announces ? "" : "Классик")
+                             << (announces ? news("пусто", "Классик") : refused("Классик")) << false;
 }
 
 void TestAccessible::focusedCell()

@@ -91,7 +91,10 @@ public:
                          [this](const QList<QPoint>& cells) { Refresh(cells); });
         QObject::connect(client, &TClientWidget::PictureRenewed, FWatch.get(), [this] { Resize(); });
         QObject::connect(client, &TClientWidget::FocusedCellSet, FWatch.get(), [this] { AnnounceFocus(); });
-        QObject::connect(client, &TClientWidget::FocusLeft, FWatch.get(), [this] { LeaveNews(); });
+        QObject::connect(client, &TClientWidget::FocusLeft, FWatch.get(), [this] {
+            FLeft = true;
+            LeaveNews();
+        });
     }
 
     TClientWidget* Client() const { return static_cast<TClientWidget*>(widget()); }
@@ -222,14 +225,25 @@ private:
     // A screen reader presents the focused cell with its name and description as it reads
     // them then, and reads nothing new of the object it is on. News is the description of the
     // focused cell while the focus stays on it and nothing changes: the cell that carried the last
-    // is left behind then, and the news comes on a new object.
+    // is left behind then. News of a change comes on a new object, whose focus is told; news of
+    // nothing changed, on the cell the screen reader is still on, as a change of its description,
+    // which Orca speaks of the object it is on.
     void AnnounceFocus()
     {
         const int index = FocusedIndex();
         if (index < 0)
             return;
         const QString news = QString::fromStdString(Client()->TakeNews());
-        if (FNewsCell && (!news.isEmpty() || IndexOf(FNewsCell) != index))
+        TAccessibleCell* here = index < static_cast<int>(FCells.size()) ? FCells[index] : nullptr;
+        const bool stayed = here && here == FTold && !FLeft && !FChanged;
+        FLeft = FChanged = false;
+        if (!news.isEmpty() && stayed) {
+            FNewsCell = here;
+            here->SetNews(news);
+            TellDescription(here);
+            return;
+        }
+        if (FNewsCell && (!news.isEmpty() || FNewsCell != here))
             LeaveNews();
         if (!news.isEmpty()) {
             if (index < static_cast<int>(FCells.size()) && FCells[index])
@@ -239,6 +253,13 @@ private:
         }
         FTold = Cell(index);
         Announce(FTold, QAccessible::Focus);
+    }
+
+    // On the bus as AT-SPI defines the event; to Qt's handlers where there is no bus.
+    static void TellDescription(TAccessibleCell* cell)
+    {
+        if (!SendDescriptionChanged(cell))
+            Announce(cell, QAccessible::DescriptionChanged);
     }
 
     void LeaveNews()
@@ -264,6 +285,7 @@ private:
         for (const QPoint& at : cells)
             if (at.x() >= 0 && at.x() < columns && at.y() >= 0 && at.y() < Rows())
                 indices.push_back(at.y() * columns + at.x());
+        FChanged = FChanged || !indices.empty();
         std::sort(indices.begin(), indices.end());
         indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
         for (const int i : indices) {
@@ -279,7 +301,7 @@ private:
                 // Left by the focus already: it keeps its place, and reads no news from now on.
                 FNewsCell->SetNews({});
                 FNewsCell = nullptr;
-                Announce(FCells[i], QAccessible::DescriptionChanged);
+                TellDescription(FCells[i]);
             }
             Announce(FCells[i], QAccessible::NameChanged);
         }
@@ -344,8 +366,11 @@ private:
     mutable std::vector<TAccessibleCell*> FCells;
     std::vector<TAccessibleCell*> FRetired;
     TAccessibleCell* FNewsCell = nullptr;
-    // The cell whose focus was told last.
+    // The cell whose focus was told last, and whether the area has lost the focus or a cell
+    // changed since.
     TAccessibleCell* FTold = nullptr;
+    bool FLeft = false;
+    bool FChanged = false;
     mutable TOwnedInterfaces FOwned;
     // Invalid, so never given a path on the bus, nor kept in Qt's cache.
     mutable std::unique_ptr<TAccessibleCell> FNowhere;

@@ -497,15 +497,17 @@ class Listener:
             if self.speech.poll():
                 quiet_since = time.monotonic()
 
-    def hear(self, name, keys, expect, action=None, ends_game=False, quiet=True, never=(), shown=True, box=None):
-        """One step: keys (or action) and what Orca must then say, in order, and never say; unless
+    def hear(self, name, keys, expect, action=None, ends_game=False, quiet=True, never=(), once=(), shown=True,
+             box=None):
+        """One step: keys (or action) and what Orca must then say, in order, never say, and say in no
+        more than one utterance (once: a box's title and text, read once, not again after the board); unless
         quiet is False, the step waits until Orca has no more to say. A step not shown is reported
         only if it fails. A step that opens the box titled box by a click may meet Orca's late press
         (WORDINGS): it then waits for the box's button, the last of expect, and the log tells."""
         self.game_ends = self.game_ends or ends_game
         step = self.mark(name, expect)
         late = box is not None and self.words["late press"]
-        step.update(never=list(never), shown=shown, box=box if late else None)
+        step.update(never=list(never), once=list(once), shown=shown, box=box if late else None)
         if action:
             action()
         for key in keys:
@@ -535,6 +537,9 @@ class Listener:
             for part in step.get("never", ()):
                 if any(part in line for line in said):
                     faults.append(f"at {step['name']!r} Orca said {said}, with {part!r}")
+            for part in step.get("once", ()):
+                if sum(part in line for line in said) > 1:
+                    faults.append(f"at {step['name']!r} Orca said {said}, with {part!r} more than once")
         for name, text in self.absent:
             found = lines_with(os.path.join(self.run.out, name), text)
             if found:
@@ -603,7 +608,7 @@ def scenario_menus(listener):
     s.park_mouse()
     credits = bar_items(game)[2]
     listener.hear("a click on ???", [], credits_box(), action=lambda: held_click(s, credits["x"], credits["y"]),
-                  box=TITLE)
+                  box=TITLE, once=CREDITS_ONCE)
     listener.hear("Return on OK", ["Return"], [*listener.words["box closed"], *board.row()],
                   never=["Ходов", "Новая игра,"])
     listener.hear("F10, Right to Cтиль", ["F10", "Right"], ["Тармик"])
@@ -624,7 +629,7 @@ def scenario_question(listener):
         listener.hear(f"click {moves} on {tile}", [], words["move"](tile, moves), action=lambda: game.move(col, row))
     moves = len(game.solution)
     listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False),
-                  box="Confirm")
+                  box="Confirm", once=QUESTION_ONCE)
     listener.hear("Return on Yes", ["Return"], words["new deal"](Board(game.dealt)))
     game.new_deal()
     leave(listener)
@@ -678,6 +683,22 @@ class Board:
         """The arrows that would take the cursor to (col, row)."""
         return arrows(self.cursor, (col, row))
 
+    def step_away(self):
+        """An arrow that moves the cursor, and the one that brings it back."""
+        col, row = self.cursor
+        for key, back, room in (("Right", "Left", col < SIDE - 1), ("Left", "Right", col > 0),
+                                ("Down", "Up", row < SIDE - 1), ("Up", "Down", row > 0)):
+            if room:
+                return key, back
+        raise AssertionError("a board of one cell")
+
+    def keys_to_far_tile(self):
+        """The arrows to the nearest tile that is not beside the hole."""
+        hole = self.hole()
+        far = [(c, r) for r in range(SIDE) for c in range(SIDE)
+               if abs(c - hole[0]) + abs(r - hole[1]) > 1]
+        return min((self.keys_to(*cell) for cell in far), key=len)
+
     def edge_key(self):
         """An arrow that would take the cursor off the board, if it is at an edge."""
         col, row = self.cursor
@@ -700,6 +721,14 @@ def question(moves):
 
 def credits_box():
     return [TITLE, "Пятнадцать", "2007", "OK"]
+
+
+# What a box reads once: were it read twice, with the board between, these would come twice.
+QUESTION_ONCE = ["Confirm", "Цель достигнута"]
+CREDITS_ONCE = ["Пятнадцать"]
+# A slide refused, in the game's words: on a tile not beside the hole, and on the hole.
+IMMOVABLE = "Не двигается"
+NOTHING_TO_MOVE = "Нечего двигать"
 
 
 # Where the Orcas word a step differently: by the first major version of Orca that words it so,
@@ -781,7 +810,17 @@ def scenario_keyboard(listener):
 
     edge = board.edge_key()
     listener.hear(f"{edge} at the edge", [edge], [], never=["Ходов"])
-    listener.hear("Space on the hole", ["space"], [], never=["Ходов"])
+    # Every key on the board is answered: a slide refused too, and only once.
+    listener.hear("Space on the hole", ["space"], [NOTHING_TO_MOVE], never=["Ходов"], once=[NOTHING_TO_MOVE])
+    # Back on the hole, the deal's news and the answer are not said again.
+    away, back = board.step_away()
+    listener.hear(f"{away} away from the hole", [away], board.arrow(away), never=["Новая игра", NOTHING_TO_MOVE])
+    listener.hear(f"{back} back to the hole", [back], board.arrow(back), never=["Новая игра", NOTHING_TO_MOVE])
+    far = board.keys_to_far_tile()
+    for key in far[:-1]:
+        listener.hear(f"{key} to {board.cursor}", [key], board.arrow(key), quiet=False)
+    listener.hear(f"{far[-1]} to a tile not beside the hole", [far[-1]], board.arrow(far[-1]))
+    listener.hear("Return on a tile not beside the hole", ["Return"], [IMMOVABLE], never=["Ходов"], once=[IMMOVABLE])
 
     # The bar and the boxes take the deal's news with them: the board is read without it.
     listener.hear("F10", ["F10"], [Said("Новая игра")])
@@ -791,7 +830,7 @@ def scenario_keyboard(listener):
     listener.hear("F10", ["F10"], [Said("Новая игра")])
     listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
     listener.hear("Left to ???", ["Left"], [Said("???")])
-    listener.hear("Return on ???", ["Return"], credits_box())
+    listener.hear("Return on ???", ["Return"], credits_box(), once=CREDITS_ONCE)
     listener.hear("Return on OK", ["Return"], [*words["box closed"], *board.row()], never=["Ходов", "Новая игра,"])
 
     # The game itself, each key waited for: a burst of keys outruns Orca, which then reads a cell it
@@ -799,14 +838,22 @@ def scenario_keyboard(listener):
     for i, (col, row) in enumerate(game.solution):
         for key in board.keys_to(col, row):
             read = board.arrow(key)
-            listener.hear(f"move {board.moves + 1}: {key} to {board.cursor}", [key], read, quiet=False)
+            # An old count is not said again on the way.
+            listener.hear(f"move {board.moves + 1}: {key} to {board.cursor}", [key], read, quiet=False,
+                          never=["Ходов"])
         key = slide_key(i)
         tile, way = board.slide()
         if i + 1 < len(game.solution):
             listener.hear(f"move {board.moves}: {key} slides {tile} {way}", [key], words["move"](tile, board.moves),
-                          quiet=False)
+                          quiet=False, once=[count(board.moves)])
         else:
-            listener.hear(f"the solving move: {key} slides {tile} {way}", [key], question(board.moves))
+            listener.hear(f"the solving move: {key} slides {tile} {way}", [key], question(board.moves),
+                          once=QUESTION_ONCE)
+        if i == 0:
+            # Back on the tile just moved, its count is not said again.
+            away, back = board.step_away()
+            listener.hear(f"{away} away from the tile moved", [away], board.arrow(away), never=["Ходов"])
+            listener.hear(f"{back} back to the tile moved", [back], board.arrow(back), never=["Ходов"])
     board = Board(game.dealt)
     listener.hear("Return on Yes", ["Return"], words["new deal"](board))
 
