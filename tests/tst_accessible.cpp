@@ -262,6 +262,8 @@ private slots:
     void noInterfaceOutlivesItsWidget();
     void focusedCell_data();
     void focusedCell();
+    void lateReader_data();
+    void lateReader();
     void barFromTheKeyboard_data();
     void barFromTheKeyboard();
 };
@@ -835,6 +837,57 @@ void TestAccessible::focusedCell()
     if (!hearing)
         QFAIL(NotHeard);
     QCOMPARE(FocusEvents, events);
+}
+
+void TestAccessible::lateReader_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("then");
+    // The hole is at column 1, row 1; 4 moves so far. After each slide, the next key at once.
+    QTest::newRow("an arrow") << "Left Space" << "Up";
+    QTest::newRow("an arrow onto the hole") << "Left Space" << "Left";
+    QTest::newRow("another slide") << "Left Space" << "Down Space";
+    QTest::newRow("after two slides") << "Left Space Down Space" << "Right";
+}
+
+// A screen reader behind the keys comes to a slide's focus event after the next key: the object
+// it names still reads, and says it is focused, as when it was told.
+void TestAccessible::lateReader()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, then);
+    if (TForm::Announces())
+        QSKIP("with announcements the count is no cell's description, and no cell is left behind for it");
+    Form1->Handle()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1->Handle()));
+    SetGame("1234/5.67/89ab/cdef", 4);
+    std::vector<QAccessible::Id> ids;
+    CollectIds(Window(), ids);
+    QApplication::processEvents();
+    if (!SetAccessibilityActive(true))
+        QFAIL(NotHeard);
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::Focus)
+            FocusEvents << QString::number(QAccessible::uniqueId(event->accessibleInterface()));
+    });
+    FocusEvents.clear();
+    for (const QString& key : keys.split(' '))
+        Key(key);
+    QVERIFY(!FocusEvents.isEmpty());
+    const QAccessible::Id slid = FocusEvents.last().toUInt();
+    QAccessibleInterface* cell = QAccessible::accessibleInterface(slid);
+    const QString name = cell->text(QAccessible::Name), description = cell->text(QAccessible::Description);
+    for (const QString& key : then.split(' '))
+        Key(key);
+    QApplication::processEvents();
+    QAccessible::installUpdateHandler(nullptr);
+    cell = QAccessible::accessibleInterface(slid);
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Name), name);
+    QCOMPARE(cell->text(QAccessible::Description), description);
+    QVERIFY(cell->state().focused);
+    // The live cell is another object, and only it is in the table.
+    QCOMPARE(FocusedOnes().size(), 1);
 }
 
 void TestAccessible::barFromTheKeyboard_data()
