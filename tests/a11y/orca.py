@@ -919,8 +919,92 @@ def scenario_latency(listener):
     listener.game_ends = True
 
 
+# Keys a second for the calls scenario: a player's pace, which Orca keeps up with.
+CALLS_PACE = 3
+
+
+def app_cpu(pid):
+    """User and system CPU seconds of a process so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def scenario_calls(listener):
+    """For bench/: what Orca asks of the program on the accessibility bus for each key, at a
+    player's pace: the method calls sent to it, by member, and its CPU. The game plays arrows
+    within a row and slides (Space, the tile and back); --stock is any other program, which gets
+    the arrows alone."""
+    from gi.repository import Gio, GLib
+    if listener.stock:
+        step = listener.mark("the program starts")
+        listener.start_game()
+        # As a window manager that gives a new window the keyboard.
+        listener.session.xdotool("search", "--sync", "--name", "^Поле$", "windowactivate", "--sync")
+        listener.wait_spoken(step, ["Поле"], quiet=True)
+        keys = [("arrow", "Right" if i % 2 == 0 else "Left") for i in range(listener.keys)]
+    else:
+        game, board = start_heard(listener)
+        hole_col = board.hole()[0]
+        towards = "Left" if hole_col > 0 else "Right"
+        listener.hear("onto a tile beside the hole", [towards], [], quiet=True)
+        back = {"Left": "Right", "Right": "Left"}[towards]
+        keys = []
+        for i in range(listener.keys):
+            keys.append(("arrow", back if i % 2 == 0 else towards) if i % 4 < 2 else ("slide", "space"))
+    session = Gio.DBusConnection.new_for_address_sync(
+        listener.env["DBUS_SESSION_BUS_ADDRESS"],
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+
+    def dbus(member, *args):
+        value = GLib.Variant(f"({'s' * len(args)})", args) if args else None
+        return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", member, value,
+                             None, Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    names = [n for n in dbus("ListNames") if n.startswith(":") and dbus("GetConnectionUnixProcessID", n) == listener.game.pid]
+    check(len(names) == 1, f"the program has {len(names)} connections on the accessibility bus")
+    calls_log = os.path.join(listener.run.out, "calls.log")
+    monitor = subprocess.Popen(["dbus-monitor", "--address", address, f"type='method_call',destination='{names[0]}'"],
+                               stdout=open(calls_log, "w"), stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+    time.sleep(1.0)
+    counts, cpu = {}, {}
+    member = re.compile(r"^method call .* interface=([\w.]+); member=(\w+)")
+    for kind, key in keys:
+        with open(calls_log) as log:
+            before = sum(1 for line in log if line.startswith("method call"))
+        started = app_cpu(listener.game.pid)
+        step = listener.mark(f"{kind} {key}")
+        listener.session.xdotool("key", key)
+        listener.keys_sent += 1
+        time.sleep(1.0 / CALLS_PACE)
+        cpu.setdefault(kind, []).append(app_cpu(listener.game.pid) - started)
+        with open(calls_log) as log:
+            lines = [line for line in log if line.startswith("method call")]
+        counts.setdefault(kind, []).append(lines[before:])
+    time.sleep(0.5)
+    monitor.terminate()
+    monitor.wait()
+    for kind in counts:
+        per_member = {}
+        for lines in counts[kind]:
+            for line in lines:
+                found = member.match(line)
+                name = f"{found.group(1).rsplit('.', 1)[-1]}.{found.group(2)}" if found else "?"
+                per_member[name] = per_member.get(name, 0) + 1
+        n = len(counts[kind])
+        total = sum(len(lines) for lines in counts[kind])
+        top = ", ".join(f"{name} {v / n:.1f}" for name, v in sorted(per_member.items(), key=lambda kv: -kv[1])[:4])
+        print(f"calls: {kind} {n} keys, {total / n:.1f} calls a key, {1000 * sum(cpu[kind]) / n:.2f} ms CPU a key"
+              f" ({top})", flush=True)
+    listener.game_ends = True
+
+
 SCENARIOS = {"menus": scenario_menus, "question": scenario_question, "keyboard": scenario_keyboard,
-             "fast": scenario_fast, "latency": scenario_latency}
+             "fast": scenario_fast, "latency": scenario_latency, "calls": scenario_calls}
 
 
 # ---- the run -----------------------------------------------------------------------------------
@@ -943,7 +1027,7 @@ def listen(run, session, args):
     drop_to(run)
     listener = Listener(run, session, run.app)
     listener.words = wording(run.orca)
-    listener.probe, listener.keys = run.probe, args.keys
+    listener.probe, listener.keys, listener.stock = run.probe, args.keys, args.stock
     started = time.monotonic()
     failure = None
     try:
@@ -1062,6 +1146,7 @@ def main():
     parser.add_argument("--probe", help="bench/move_probe, for the latency scenario")
     parser.add_argument("--keys", type=int, default=200, help="keys the latency scenario times")
     parser.add_argument("--no-orca", action="store_true", help="the latency scenario with no Orca listening")
+    parser.add_argument("--stock", action="store_true", help="the calls scenario on --app, a program other than the game")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
