@@ -869,7 +869,7 @@ HELD = 1.0
 
 def scenario_fast(listener):
     """The short game at FAST keys a second, Orca never waited for, after an arrow held down: Orca
-    keeps up, and the last move before the solving one and the question are heard."""
+    keeps up, and every move's count and the question are heard."""
     game, board = start_heard(listener)
     words = listener.words
     s = listener.session
@@ -877,15 +877,15 @@ def scenario_fast(listener):
     listener.hear("Right held down", [], [], quiet=False,
                   action=lambda: (s.xdotool("keydown", "Right"), time.sleep(HELD), s.xdotool("keyup", "Right")))
     board.cursor = (SIDE - 1, board.cursor[1])
-    keys, last = [], None
+    keys, counts = [], []
     for i, (col, row) in enumerate(game.solution):
         keys += board.keys_to(col, row)
         for key in board.keys_to(col, row):
             board.arrow(key)
         keys.append(slide_key(i))
-        tile, _ = board.slide()
-        if i + 2 == len(game.solution):
-            last = words["move"](tile, board.moves)
+        board.slide()
+        if i + 1 < len(game.solution):
+            counts.append(count(board.moves))
 
     def type_fast():
         started = time.monotonic()
@@ -894,7 +894,8 @@ def scenario_fast(listener):
             s.xdotool("key", key)
         listener.keys_sent += len(keys)
         listener.times[f"{len(keys)} keys at {FAST} a second"] = time.monotonic() - started
-    listener.hear(f"{len(keys)} keys at {FAST} a second", [], [*last, *question(board.moves)], action=type_fast,
+    # Every count, in order, then the question.
+    listener.hear(f"{len(keys)} keys at {FAST} a second", [], [*counts, *question(board.moves)], action=type_fast,
                   quiet=True)
     listener.hear("Return on Yes", ["Return"], words["new deal"](Board(game.dealt)))
     listener.absent += [("orca.log", "Ignoring event type due to deluge"), ("game.log", "keyEventError")]
@@ -973,18 +974,26 @@ def scenario_calls(listener):
     time.sleep(1.0)
     counts, cpu = {}, {}
     member = re.compile(r"^method call .* interface=([\w.]+); member=(\w+)")
-    for kind, key in keys:
+    def calls():
+        """Each call so far, as its header line with a Properties.Get's property name after it."""
+        entries = []
         with open(calls_log) as log:
-            before = sum(1 for line in log if line.startswith("method call"))
+            for line in log:
+                if line.startswith("method call"):
+                    entries.append(line.rstrip("\n"))
+                elif entries and "member=Get" in entries[-1] and line.strip().startswith("string") \
+                        and "org.a11y.atspi" not in line:
+                    entries[-1] += " " + line.strip().split('"')[1]
+        return entries
+    for kind, key in keys:
+        before = len(calls())
         started = app_cpu(listener.game.pid)
-        step = listener.mark(f"{kind} {key}")
+        listener.mark(f"{kind} {key}")
         listener.session.xdotool("key", key)
         listener.keys_sent += 1
         time.sleep(1.0 / CALLS_PACE)
         cpu.setdefault(kind, []).append(app_cpu(listener.game.pid) - started)
-        with open(calls_log) as log:
-            lines = [line for line in log if line.startswith("method call")]
-        counts.setdefault(kind, []).append(lines[before:])
+        counts.setdefault(kind, []).append(calls()[before:])
     time.sleep(0.5)
     monitor.terminate()
     monitor.wait()
@@ -994,10 +1003,12 @@ def scenario_calls(listener):
             for line in lines:
                 found = member.match(line)
                 name = f"{found.group(1).rsplit('.', 1)[-1]}.{found.group(2)}" if found else "?"
+                if name == "Properties.Get":
+                    name += " " + line.rsplit(" ", 1)[-1]
                 per_member[name] = per_member.get(name, 0) + 1
         n = len(counts[kind])
         total = sum(len(lines) for lines in counts[kind])
-        top = ", ".join(f"{name} {v / n:.1f}" for name, v in sorted(per_member.items(), key=lambda kv: -kv[1])[:4])
+        top = ", ".join(f"{name} {v / n:.1f}" for name, v in sorted(per_member.items(), key=lambda kv: -kv[1])[:6])
         print(f"calls: {kind} {n} keys, {total / n:.1f} calls a key, {1000 * sum(cpu[kind]) / n:.2f} ms CPU a key"
               f" ({top})", flush=True)
     listener.game_ends = True
