@@ -74,8 +74,8 @@ public:
     // Has assistive technology speak text once as news of the window, for what no change of focus
     // carries: at once while the client area has the keys, else once it has them back and its
     // cell is told. Where the platform has announcements (see Announces) it is one; elsewhere
-    // it is the focused cell's description for the next focus event told, and the cell is a new
-    // object then, so that a screen reader reads it, and reads it on no later visit.
+    // it is the focused cell's description from the next time its focus is told until the focus
+    // or the board moves on, so that a screen reader reads it once and on no later visit.
     void Announce(const std::string& text);
     static bool Announces();
     // A change drawn on the grid, told in the order a screen reader needs: the cells whose names
