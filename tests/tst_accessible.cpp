@@ -886,6 +886,8 @@ void TestAccessible::lateReader()
     QCOMPARE(cell->text(QAccessible::Name), name);
     QCOMPARE(cell->text(QAccessible::Description), description);
     QVERIFY(cell->state().focused);
+    // Where it was, not gone.
+    QCOMPARE(cell->parent()->indexOfChild(cell), cell->tableCellInterface()->rowIndex() * 4 + cell->tableCellInterface()->columnIndex());
     // The live cell is another object, and only it is in the table.
     QCOMPARE(FocusedOnes().size(), 1);
 }

@@ -66,6 +66,7 @@ public:
         FRetiredDescription = description;
         FRetiredFocused = focused;
     }
+    int Index() const { return FIndex; }
     // News said with this cell's focus, as its description.
     void SetNews(const QString& news) { FNews = news; }
     const QString& News() const { return FNews; }
@@ -146,6 +147,11 @@ public:
         for (std::size_t i = 0; i < FCells.size(); ++i)
             if (FCells[i] && FCells[i] == child)
                 return static_cast<int>(i);
+        // A cell left behind is where it was, or a screen reader coming to it late takes it for
+        // an object that has gone and reads nothing.
+        for (const TAccessibleCell* cell : FRetired)
+            if (cell == child)
+                return cell->Index();
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
@@ -331,8 +337,8 @@ private:
     }
 
     // The cell at index left behind, reading name and what it described; its successor is made
-    // when next asked for. A screen reader behind the keys may still come to it: the last few
-    // are kept.
+    // when next asked for. A screen reader behind the keys may still come to it, seconds late in
+    // fast play: the last KeptRetired are kept.
     void Replace(int index, const QString& name)
     {
         TAccessibleCell* cell = FCells[index];
@@ -361,7 +367,7 @@ private:
         return FCells[index];
     }
 
-    static constexpr std::size_t KeptRetired = 16;
+    static constexpr std::size_t KeptRetired = 64;
     std::vector<QString> FNames;
     mutable std::vector<TAccessibleCell*> FCells;
     std::vector<TAccessibleCell*> FRetired;

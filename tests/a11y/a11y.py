@@ -614,7 +614,7 @@ def scenario_keys(bus):
           "the table is not focusable, or says it has the focus itself")
     cursor = bus.hole()
     # A deal is news of the cursor's cell: its description, or where the build announces, an announcement.
-    bus.expect_focus("the cursor's cell, on the hole, once the window is active", bus.cell(table, *cursor),
+    bus.expect_focus("the cursor's cell, on the hole, once the window is active", lambda: bus.cell(table, *cursor),
                      (frame,), mark, description="" if bus.announces else "Новая игра, Ходов: 0")
     check(bus.cell(table, *cursor).name == HOLE_NAME, "the cursor does not start on the hole")
     note("with the window active, the cell on the hole is the focused object, told as it takes the focus")
@@ -657,7 +657,7 @@ def scenario_keys(bus):
     bus.wait_closed(box, "the question")
     bus.redeal()
     cursor = bus.hole()
-    bus.expect_focus("the cursor's cell on the new hole after Yes", bus.cell(table, *cursor), (frame,), mark)
+    bus.expect_focus("the cursor's cell on the new hole after Yes", lambda: bus.cell(table, *cursor), (frame,), mark)
     check(children(bar)[-1].name == "Ходов: 0", "the counter is not back at 0")
     note("Return takes the question's focused Yes; the cell on the new hole has the focus again")
 
@@ -674,9 +674,9 @@ def scenario_keys(bus):
     note("F10 opens Игра; Left and Right go round all four items of the bar, ??? and the counter included,"
          " each focused and told as it is reached")
     mark = bus.keys("Escape")
-    bus.expect_focus("the cursor's cell after Escape", bus.cell(table, *cursor), (frame,), mark)
+    bus.expect_focus("the cursor's cell after Escape", lambda: bus.cell(table, *cursor), (frame,), mark)
     mark = bus.keys("F10", "Escape")
-    bus.expect_focus("the cursor's cell after Escape in a submenu", bus.cell(table, *cursor), (frame,), mark)
+    bus.expect_focus("the cursor's cell after Escape in a submenu", lambda: bus.cell(table, *cursor), (frame,), mark)
     note("Escape, on the counter or in a submenu, gives the focus back to the cursor's cell")
 
     bus.keys("F10", "Left", "Left", "Return")
@@ -684,7 +684,7 @@ def scenario_keys(bus):
     bus.give_keyboard(TITLE, besides=window)
     mark = bus.keys("Return")
     bus.wait_closed(box, "the credits box")
-    bus.expect_focus("the cursor's cell after the credits box", bus.cell(table, *cursor), (frame,), mark)
+    bus.expect_focus("the cursor's cell after the credits box", lambda: bus.cell(table, *cursor), (frame,), mark)
     note("Return on ??? opens the credits box; once it closes the cursor's cell has the focus again")
 
     bus.keys("F10", "Down", "Return")
@@ -744,7 +744,7 @@ def scenario_paths(bus):
                               lambda: session.visible("--name", f"^{TITLE}$"))[0]
         else:
             window = int(bus.give_keyboard(TITLE))
-        bus.expect_focus("the cursor's cell at the start", bus.cell(table, *bus.hole()), (frame,), told)
+        bus.expect_focus("the cursor's cell at the start", lambda: bus.cell(table, *bus.hole()), (frame,), told)
         for name, steps in PATHS:
             told = play_path(bus, session, window, frame, bar, table, name, steps.split(), told)
         where = f"under {bus.wm}" if bus.wm else "with no window manager"
