@@ -942,7 +942,7 @@ def scenario_calls(listener):
         listener.start_game()
         # As a window manager that gives a new window the keyboard.
         listener.session.xdotool("search", "--sync", "--name", "^Поле$", "windowactivate", "--sync")
-        listener.wait_spoken(step, ["Поле"], quiet=True)
+        listener.wait_spoken(step, ["table"], quiet=True)
         keys = [("arrow", "Right" if i % 2 == 0 else "Left") for i in range(listener.keys)]
     else:
         game, board = start_heard(listener)
