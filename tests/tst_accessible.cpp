@@ -767,6 +767,11 @@ void TestAccessible::focusedCell_data()
                                 .arg(int(QAccessible::Cell))});
     };
     // A slide refused is answered in words, with the focus told again where they are its description.
+    // News is said once: back on the cell, the count is not read again.
+    QTest::newRow("back on the cell a slide told of") << "Left Space Right Left" << QPoint(1, 1) << ""
+                                                      << QStringList({cell("5")}) + slid("5", "Ходов: 5") +
+                                                             QStringList({cell("6"), cell("5")})
+                                                      << true;
     QTest::newRow("Space that moves nothing") << "Up Left Space" << QPoint(0, 0) << (announces ? "" : "Не двигается")
                                               << QStringList({cell("2"), cell("1")}) + refused("Не двигается")
                                               << false;
