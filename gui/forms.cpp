@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QLocale>
 #include <QScreen>
 
 #include <algorithm>
@@ -36,19 +37,38 @@ private:
 
 }  // namespace
 
+// What the client area reads of the form and the handlers its input reaches.
+class TFormClient : public TClientHost {
+public:
+    explicit TFormClient(TForm& form) : FForm(form) {}
+    const QImage& Picture() override { return FForm.PaintedPicture(); }
+    const TCellGrid& Grid() const override { return FForm.AccessibleGrid; }
+    bool HasCellNames() const override { return static_cast<bool>(FForm.OnCellName); }
+    std::string CellName(int col, int row) const override { return FForm.OnCellName(&FForm, col, row); }
+    bool HasCellDescriptions() const override { return static_cast<bool>(FForm.OnCellDescription); }
+    std::string CellDescription(int col, int row) const override { return FForm.OnCellDescription(&FForm, col, row); }
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override
+    {
+        CallHandler(FForm.OnMouseDown, &FForm, button, shift, x, y);
+    }
+    void KeyDown(TKey key, TShiftState shift) override { CallHandler(FForm.OnKeyDown, &FForm, key, shift); }
+
+private:
+    TForm& FForm;
+};
+
 TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable& methods)
     : TComponent(Owner), FPicture(std::make_unique<QImage>())
 {
     FCanvas = std::make_unique<TCanvas>(*FPicture, Font, [this] {
         // A paint shows the picture once its handler is done, and the Invalidate that asked
         // for it has told of a new picture already.
-        if (FPainting)
-            return;
-        FWindow->Client->update();
-        FWindow->Client->NotifyPictureDrawn();
+        if (!FPainting)
+            FWindow->Client->update();
     });
     Canvas = FCanvas.get();
-    FWindow = std::make_unique<TFormWindow>(*this);
+    FClient = std::make_unique<TFormClient>(*this);
+    FWindow = std::make_unique<TFormWindow>(*FClient);
     TClientWidget* client = FWindow->Client;
     FExitWatch = std::make_unique<TExitWatch>(*this);
     client->installEventFilter(FExitWatch.get());
@@ -151,6 +171,14 @@ void TForm::SetBounds(int left, int top)
         FWindow->move(left, top);
 }
 
+void TForm::SetLanguage(const std::string& locale)
+{
+    // Qt's AT-SPI adaptor answers the application's GetLocale with the default locale.
+    const QLocale language(QString::fromStdString(locale));
+    QLocale::setDefault(language);
+    FWindow->setLocale(language);
+}
+
 void TForm::SetMenu(TMainMenu* menu)
 {
     FMenu = menu;
@@ -195,6 +223,7 @@ void TForm::FitPicture()
     FPicture->setDotsPerMeterY(qRound(dpi / 0.0254));
     FPicture->fill(ColorToQColor(FColor));
     Invalidate();
+    FWindow->Client->NotifyPictureRenewed();
 }
 
 void TForm::Paint()
@@ -211,10 +240,8 @@ void TForm::Paint()
 void TForm::Invalidate()
 {
     FNeedsPaint = true;
-    if (FWindow) {
+    if (FWindow)
         FWindow->Client->update();
-        FWindow->Client->NotifyPictureRenewed();
-    }
 }
 
 void TForm::SetFocusedCell(int col, int row)
@@ -228,8 +255,35 @@ bool TForm::ClientHoldsKeys() const
            (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == FWindow.get());
 }
 
+void TForm::TellChange(const TGridChange& change)
+{
+    TClientWidget* client = FWindow->Client;
+    QList<QPoint> cells;
+    for (const auto& [col, row] : change.Cells)
+        cells << QPoint(col, row);
+    const bool moved = change.FocusCol != client->FocusedCol() || change.FocusRow != client->FocusedRow();
+    // The cells are read with the focus where the change leaves it.
+    client->SetFocusedCell(change.FocusCol, change.FocusRow, true);
+    if (!cells.isEmpty())
+        client->NotifyCellsChanged(cells);
+    if (change.BoxFollows)
+        return;
+    // News not yet said is of the state before.
+    const bool newsOnCell = !change.News.empty() && !Announces();
+    if (!cells.isEmpty() || newsOnCell)
+        client->SetNews(newsOnCell ? change.News : std::string());
+    if (moved || !cells.isEmpty() || newsOnCell || change.TellFocus)
+        client->SetFocusedCell(change.FocusCol, change.FocusRow);
+    if (!change.News.empty() && Announces())
+        Announce(change.News);
+}
+
 void TForm::Announce(const std::string& text)
 {
+    if (!Announces()) {
+        FWindow->Client->SetNews(text);
+        return;
+    }
     // News of a change made from a menu or a box would be cut short by the focus coming back to
     // the client area: it waits for that.
     FPendingAnnouncement = text;

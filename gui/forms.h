@@ -14,6 +14,7 @@ class QObject;
 class QWidget;
 
 class TFormWindow;
+class TFormClient;
 
 class TForm : public TComponent {
 public:
@@ -42,6 +43,9 @@ public:
     // Moves the window only where the platform lets a program place its windows; a Position
     // that centres it places it again as it shows. Sizes are set by ClientWidth and ClientHeight.
     void SetBounds(int left, int top);
+    // The language of the form's texts, as a locale name ("ru_RU"): assistive technology is told
+    // it as the application's locale, whatever the desktop's is.
+    void SetLanguage(const std::string& locale);
     TMainMenu* Menu() const { return FMenu; }
     void SetMenu(TMainMenu* menu);
 
@@ -63,16 +67,20 @@ public:
     TCellNameEvent OnCellName;
     TCellNameEvent OnCellDescription;
     // The cell that holds the keyboard focus while the client area has it. Each call tells
-    // assistive technology of it again, after what was drawn, with the descriptions read anew.
+    // assistive technology of it again.
     void SetFocusedCell(int Col, int Row);
     int FocusedCol() const;
     int FocusedRow() const;
-    // Has assistive technology speak text as news of the window, for what no change of focus
+    // Has assistive technology speak text once as news of the window, for what no change of focus
     // carries: at once while the client area has the keys, else once it has them back and its
-    // cell is told. Only where the platform has announcements (see Announces); elsewhere nothing
-    // is said, and a form tells it through a cell's description instead.
+    // cell is told. Where the platform has announcements (see Announces) it is one; elsewhere
+    // it is the focused cell's description from the next time its focus is told until the focus
+    // or the board moves on, so that a screen reader reads it once and on no later visit.
     void Announce(const std::string& text);
     static bool Announces();
+    // A change drawn on the grid, told in the order a screen reader needs: the cells whose names
+    // changed, then the focused cell where it moved, changed or carries the news, then the news.
+    void TellChange(const TGridChange& change);
 
     // Runs OnShow, then places the window for its size at that moment and shows it.
     void Show();
@@ -94,8 +102,8 @@ public:
     QWidget* Handle() const;
 
 private:
-    // The client area's paint asks the form for its picture, brought up to date.
-    friend class TClientWidget;
+    // The client area's view of the form.
+    friend class TFormClient;
     const QImage& PaintedPicture();
     void Relayout();
     void FitPicture();
@@ -106,6 +114,7 @@ private:
 
     std::unique_ptr<QImage> FPicture;
     std::unique_ptr<TCanvas> FCanvas;
+    std::unique_ptr<TFormClient> FClient;
     std::unique_ptr<TFormWindow> FWindow;
     std::unique_ptr<QObject> FExitWatch;
     TMainMenu* FMenu = nullptr;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The handlers a form class publishes to its stored resource, by name. Each kind the method is
@@ -61,3 +62,18 @@ struct TCellGrid {
 };
 // The name a cell of the grid is read by; also its description, read after the name.
 using TCellNameEvent = std::function<std::string(TObject* Sender, int Col, int Row)>;
+
+// A change already drawn on the grid, as assistive technology is told of it (TForm::TellChange).
+struct TGridChange {
+    // The cells whose names changed, as column and row.
+    std::vector<std::pair<int, int>> Cells = {};
+    // The cell that holds the keyboard focus after the change.
+    int FocusCol = 0;
+    int FocusRow = 0;
+    // Said once, when it happens (TForm::Announce); empty for none.
+    std::string News = {};
+    // The focused cell told even where nothing changed, as a key or a press on it is answered.
+    bool TellFocus = false;
+    // A box takes the keyboard at once: the cell is not told, lest a screen reader read it inside the box.
+    bool BoxFollows = false;
+};

@@ -1,9 +1,9 @@
 // The window of a form and its client area, over Qt widgets.
 #include "gui/formwindow_p.h"
 
-#include "gui/handlers_p.h"
 #include "gui/menubar_p.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,7 +26,7 @@ TShiftState ShiftState(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons = Qt
 
 }  // namespace
 
-TClientWidget::TClientWidget(QWidget* parent, TForm& form) : QWidget(parent), FForm(form)
+TClientWidget::TClientWidget(QWidget* parent, TClientHost& host) : QWidget(parent), FHost(host)
 {
     setObjectName(QStringLiteral("ClientArea"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -35,7 +35,7 @@ TClientWidget::TClientWidget(QWidget* parent, TForm& form) : QWidget(parent), FF
 
 void TClientWidget::paintEvent(QPaintEvent*)
 {
-    const QImage& picture = FForm.PaintedPicture();
+    const QImage& picture = FHost.Picture();
     QPainter(this).drawImage(0, 0, picture);
 }
 
@@ -63,7 +63,7 @@ void TClientWidget::Deliver(QMouseEvent* event)
     default: return;
     }
     const QPoint pos = event->position().toPoint();
-    CallHandler(FForm.OnMouseDown, &FForm, button, ShiftState(event->modifiers(), event->buttons()), pos.x(), pos.y());
+    FHost.MouseDown(button, ShiftState(event->modifiers(), event->buttons()), pos.x(), pos.y());
 }
 
 namespace {
@@ -103,19 +103,21 @@ TKey KeyCode(int key)
 void TClientWidget::keyPressEvent(QKeyEvent* event)
 {
     if (const TKey key = KeyCode(event->key()))
-        CallHandler(FForm.OnKeyDown, &FForm, key, ShiftState(event->modifiers()));
+        FHost.KeyDown(key, ShiftState(event->modifiers()));
     // The window sees the key as well, for keys of its own.
     event->ignore();
 }
 
 void TClientWidget::focusInEvent(QFocusEvent*)
 {
-    // Notified once Qt has notified the area itself taking the focus, and only if it has it still.
+    // Notified once Qt has notified the area itself taking the focus, and only if it has it still
+    // and no box is opening over it: a screen reader would read the cell inside the box.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (hasFocus())
-                NotifyFocusedCell();
+            const QWidget* modal = QApplication::activeModalWidget();
+            if (hasFocus() && (!modal || modal == window()))
+                emit FocusedCellSet();
         },
         Qt::QueuedConnection);
 }
@@ -123,55 +125,24 @@ void TClientWidget::focusInEvent(QFocusEvent*)
 void TClientWidget::focusOutEvent(QFocusEvent*)
 {
     // Nothing to repaint: a form draws its own cursor, if it has one.
+    emit FocusLeft();
 }
 
-void TClientWidget::SetFocusedCell(int col, int row)
+void TClientWidget::SetFocusedCell(int col, int row, bool quiet)
 {
     FFocusedCol = col;
     FFocusedRow = row;
-    NotifyFocusedCell();
-}
-
-void TClientWidget::NotifyFocusedCell()
-{
-    // What was drawn is told first, so that the cell is read as it is now.
-    if (FDrawnPending) {
-        FDrawnPending = false;
-        emit PictureChanged(false);
-    }
-    emit FocusedCellSet();
+    if (!quiet)
+        emit FocusedCellSet();
 }
 
 void TClientWidget::Press(const QPoint& pos)
 {
-    CallHandler(FForm.OnMouseDown, &FForm, mbLeft, ssLeft, pos.x(), pos.y());
+    FHost.MouseDown(mbLeft, ssLeft, pos.x(), pos.y());
 }
 
-void TClientWidget::NotifyPictureRenewed()
-{
-    emit PictureChanged(true);
-}
-
-void TClientWidget::NotifyPictureDrawn()
-{
-    // A handler draws in many parts; they are told as one, once it has returned.
-    if (FDrawnPending)
-        return;
-    FDrawnPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // Notified already if the focused cell was set meanwhile.
-            if (!FDrawnPending)
-                return;
-            FDrawnPending = false;
-            emit PictureChanged(false);
-        },
-        Qt::QueuedConnection);
-}
-
-TFormWindow::TFormWindow(TForm& form)
-    : QWidget(nullptr), Bar(new TMenuBarWidget(this)), Client(new TClientWidget(this, form))
+TFormWindow::TFormWindow(TClientHost& host)
+    : QWidget(nullptr), Bar(new TMenuBarWidget(this)), Client(new TClientWidget(this, host))
 {
     setAutoFillBackground(true);
     Bar->setObjectName(QStringLiteral("MenuBar"));

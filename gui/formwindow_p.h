@@ -1,49 +1,74 @@
 // The Qt widgets behind a form: its window and its client area.
 #pragma once
 
-#include "gui/forms.h"
+#include "gui/classes.h"
+#include "gui/formtypes.h"
 
+#include <QList>
+#include <QPoint>
 #include <QWidget>
 
 #include <string>
+#include <utility>
 
 class QImage;
 class TMenuBarWidget;
 
-// Shows the picture its form keeps. Both widgets here are Q_OBJECTs, so that the accessibility
+// What the client area shows and reads, and where its input goes: its form, seen only through this.
+class TClientHost {
+public:
+    virtual ~TClientHost() = default;
+    // The picture to show, brought up to date.
+    virtual const QImage& Picture() = 0;
+    virtual const TCellGrid& Grid() const = 0;
+    virtual bool HasCellNames() const = 0;
+    // A cell's name and description; what the form's handler throws reaches the caller.
+    virtual std::string CellName(int col, int row) const = 0;
+    virtual bool HasCellDescriptions() const = 0;
+    virtual std::string CellDescription(int col, int row) const = 0;
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y) = 0;
+    virtual void KeyDown(TKey key, TShiftState shift) = 0;
+};
+
+// Shows the picture its host keeps. Both widgets here are Q_OBJECTs, so that the accessibility
 // factory knows them.
 class TClientWidget : public QWidget {
     Q_OBJECT
 public:
-    // The area of form, whose handlers its events call and whose grid assistive technology reads,
-    // as they are at the time.
-    TClientWidget(QWidget* parent, TForm& form);
+    TClientWidget(QWidget* parent, TClientHost& host);
 
     // A left press at pos, handled as one from the mouse.
     void Press(const QPoint& pos);
 
-    const TCellGrid& Grid() const { return FForm.AccessibleGrid; }
-    bool HasCellNames() const { return static_cast<bool>(FForm.OnCellName); }
-    // The name of the cell; what the form's handler throws reaches the caller.
-    std::string CellName(int col, int row) const { return FForm.OnCellName(&FForm, col, row); }
-    bool HasCellDescriptions() const { return static_cast<bool>(FForm.OnCellDescription); }
-    std::string CellDescription(int col, int row) const { return FForm.OnCellDescription(&FForm, col, row); }
+    const TCellGrid& Grid() const { return FHost.Grid(); }
+    bool HasCellNames() const { return FHost.HasCellNames(); }
+    std::string CellName(int col, int row) const { return FHost.CellName(col, row); }
+    bool HasCellDescriptions() const { return FHost.HasCellDescriptions(); }
+    std::string CellDescription(int col, int row) const { return FHost.CellDescription(col, row); }
 
-    // The cell that holds the keyboard focus while the area has it; set, it is told again.
-    void SetFocusedCell(int col, int row);
+    // The cell that holds the keyboard focus while the area has it; set, it is told again unless
+    // quiet.
+    void SetFocusedCell(int col, int row, bool quiet = false);
     int FocusedCol() const { return FFocusedCol; }
     int FocusedRow() const { return FFocusedRow; }
 
-    // The picture is new, notified at once; or it was drawn on, notified once as the loop next turns,
-    // however many parts were drawn.
-    void NotifyPictureRenewed();
-    void NotifyPictureDrawn();
+    // Text to be said once with the focused cell, where the platform has no announcements: the
+    // cell's description for the next focus event told.
+    void SetNews(const std::string& news) { FNews = news; }
+    std::string TakeNews() { return std::exchange(FNews, {}); }
+
+    // The cells whose names changed, by column (x) and row (y).
+    void NotifyCellsChanged(const QList<QPoint>& cells) { emit CellsChanged(cells); }
+    // The picture was made anew, at another size perhaps.
+    void NotifyPictureRenewed() { emit PictureRenewed(); }
 
 signals:
-    // The picture was drawn on; whole when all of it is to be taken as new.
-    void PictureChanged(bool whole);
+    void CellsChanged(const QList<QPoint>& cells);
+    void PictureRenewed();
     // The focused cell was set, or the area took the keyboard focus: it is to be told again.
     void FocusedCellSet();
+    // The area gave the keyboard focus up.
+    void FocusLeft();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,18 +80,17 @@ protected:
 
 private:
     void Deliver(QMouseEvent* event);
-    void NotifyFocusedCell();
-    TForm& FForm;
+    TClientHost& FHost;
     int FFocusedCol = 0;
     int FFocusedRow = 0;
     quint64 FLastPress = 0;
-    bool FDrawnPending = false;
+    std::string FNews;
 };
 
 class TFormWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormWindow(TForm& form);
+    explicit TFormWindow(TClientHost& host);
 
     TMenuBarWidget* Bar;
     TClientWidget* Client;

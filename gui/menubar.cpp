@@ -316,8 +316,12 @@ void TMenuBarWidget::keyPressEvent(QKeyEvent* event)
         event->ignore();
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
         QAction* action = FActions[FCurrent];
-        SetCurrent(-1, true);
+        // A command that opens a box runs with the keys still here: handed back first, their
+        // focus event would reach a screen reader after the box's and read the board inside it.
+        if (action->menu())
+            SetCurrent(-1, true);
         action->trigger();
+        SetCurrent(-1, true);
     } else if (!BarKey(key) && key != Qt::Key_Left && key != Qt::Key_Right) {
         // Left and Right that lead nowhere stay with the bar.
         event->ignore();

@@ -173,6 +173,12 @@ void RecordFocus(QAccessibleEvent* event)
         return;
     }
 #endif
+    if (event->type() == QAccessible::DescriptionChanged) {
+        // News of the object the screen reader is on.
+        if (QAccessibleInterface* iface = event->accessibleInterface())
+            FocusEvents << QStringLiteral("described '%1' by %2").arg(iface->text(QAccessible::Description)).arg(int(iface->role()));
+        return;
+    }
     if (event->type() != QAccessible::Focus)
         return;
     if (QAccessibleInterface* iface = event->accessibleInterface())
@@ -256,6 +262,8 @@ private slots:
     void noInterfaceOutlivesItsWidget();
     void focusedCell_data();
     void focusedCell();
+    void lateReader_data();
+    void lateReader();
     void barFromTheKeyboard_data();
     void barFromTheKeyboard();
 };
@@ -511,8 +519,11 @@ void TestAccessible::nameChanges()
     if (!SetAccessibilityActive(true))
         QFAIL(NotHeard);
     QStringList before;
-    for (int i = 0; i < Board()->childCount(); ++i)
+    std::vector<QAccessible::Id> cellIds;
+    for (int i = 0; i < Board()->childCount(); ++i) {
         before << Board()->child(i)->text(QAccessible::Name);
+        cellIds.push_back(QAccessible::uniqueId(Board()->child(i)));
+    }
     QAccessible::installUpdateHandler(RecordNameChange);
     if (what.startsWith("press") || what.startsWith("right")) {
         const QStringList at = what.section(' ', 1).split(',');
@@ -525,9 +536,10 @@ void TestAccessible::nameChanges()
     QApplication::processEvents();
     QAccessible::installUpdateHandler(nullptr);
     if (cells == QStringList({"every changed cell"})) {
+        // Every cell whose tile changed, but those made new objects, which need no name change.
         cells.clear();
         for (int i = 0; i < Board()->childCount(); ++i)
-            if (Board()->child(i)->text(QAccessible::Name) != before[i] && (TForm::Announces() || !Board()->child(i)->state().focused))
+            if (Board()->child(i)->text(QAccessible::Name) != before[i] && QAccessible::uniqueId(Board()->child(i)) == cellIds[i])
                 cells << Board()->child(i)->text(QAccessible::Name);
     }
     QCOMPARE(ChangedNames(QAccessible::Cell), cells);
@@ -549,6 +561,9 @@ void TestAccessible::oneReadingPerDrawing()
     SetGame("1234/5.67/89ab/cdef", 3);
     QAccessibleInterface* board = Board();
     QVERIFY(board);
+    QStringList before;
+    for (int i = 0; i < board->childCount(); ++i)
+        before << board->child(i)->text(QAccessible::Name);
     auto reads = std::make_shared<int>(0);
     Form1->OnCellName = [reads, names = Form1->OnCellName](TObject* sender, int col, int row) {
         ++*reads;
@@ -561,8 +576,14 @@ void TestAccessible::oneReadingPerDrawing()
     else
         MenuAction(what.toLatin1())->trigger();
     QApplication::processEvents();
-    // The table reads every cell once to see what the drawing changed, not once per part drawn.
-    QCOMPARE(*reads, board->childCount());
+    // The table reads each cell the change names once, and no other: the game names those whose
+    // tiles changed, however much was drawn.
+    const int reads_ = *reads;
+    int changed = 0;
+    for (int i = 0; i < board->childCount(); ++i)
+        changed += board->child(i)->text(QAccessible::Name) != before[i];
+    QCOMPARE(reads_, changed);
+    QCOMPARE(changed, what.startsWith("press") ? 2 : what == "NNewGame" ? changed : 0);
 }
 
 void TestAccessible::boxOpensAfterTheCallReturns_data()
@@ -739,8 +760,23 @@ void TestAccessible::focusedCell_data()
     QTest::newRow("an arrow after a slide") << "Up Return Down" << QPoint(1, 2) << ""
                                             << QStringList({cell("2")}) + slid("2", "Ходов: 5") +
                                                    QStringList({cell("9")}) << false;
-    QTest::newRow("Space that moves nothing") << "Up Left Space" << QPoint(0, 0) << ""
-                                              << QStringList({cell("2"), cell("1")}) << false;
+    // News of nothing changed: the cell the screen reader is on says it, as an announcement or
+    // as a change of its description.
+    const auto refused = [&](const char* words) {
+        return QStringList({QStringLiteral("%1 '%2' by %3").arg(announces ? "announced" : "described", words)
+                                .arg(int(QAccessible::Cell))});
+    };
+    // A slide refused is answered in words, with the focus told again where they are its description.
+    // News is said once: back on the cell, the count is not read again.
+    QTest::newRow("back on the cell a slide told of") << "Left Space Right Left" << QPoint(1, 1) << ""
+                                                      << QStringList({cell("5")}) + slid("5", "Ходов: 5") +
+                                                             QStringList({cell("6"), cell("5")})
+                                                      << true;
+    QTest::newRow("Space that moves nothing") << "Up Left Space" << QPoint(0, 0) << (announces ? "" : "Не двигается")
+                                              << QStringList({cell("2"), cell("1")}) + refused("Не двигается")
+                                              << false;
+    QTest::newRow("Return on the hole") << "Return" << QPoint(1, 1) << (announces ? "" : "Нечего двигать")
+                                        << refused("Нечего двигать") << false;
     QTest::newRow("a mouse press that moves") << "press 1,2" << QPoint(1, 1) << told << slid("9", "Ходов: 5") << true;
     // The focus stays on the cell it was on, the hole's, which the tile comes to.
     QTest::newRow("a mouse press onto the focused hole") << "press 1,0" << QPoint(1, 1) << told
@@ -754,9 +790,11 @@ void TestAccessible::focusedCell_data()
     };
     QTest::newRow("a new deal") << "NNewGame" << QPoint(-1, -1) << (announces ? "" : "Новая игра, Ходов: 0")
                                 << news("пусто", announces ? "Новая игра, Ходов: 0, пусто" : "Новая игра, Ходов: 0")
-                                << false;
-    QTest::newRow("a style") << "NKlassik" << QPoint(1, 1) << (announces ? "" : "Классик") << news("пусто", "Классик")
-                             << false;
+                                << !announces;
+    // A style changes no cell: where the build does not announce, its caption is the news of the
+    // cell the screen reader is on.
+    QTest::newRow("a style") << "NKlassik" << QPoint(1, 1) << (announces ? "" : "Классик")
+                             << (announces ? news("пусто", "Классик") : refused("Классик")) << false;
 }
 
 void TestAccessible::focusedCell()
@@ -804,6 +842,59 @@ void TestAccessible::focusedCell()
     if (!hearing)
         QFAIL(NotHeard);
     QCOMPARE(FocusEvents, events);
+}
+
+void TestAccessible::lateReader_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("then");
+    // The hole is at column 1, row 1; 4 moves so far. After each slide, the next key at once.
+    QTest::newRow("an arrow") << "Left Space" << "Up";
+    QTest::newRow("an arrow onto the hole") << "Left Space" << "Left";
+    QTest::newRow("another slide") << "Left Space" << "Down Space";
+    QTest::newRow("after two slides") << "Left Space Down Space" << "Right";
+}
+
+// A screen reader behind the keys comes to a slide's focus event after the next key: the object
+// it names still reads, and says it is focused, as when it was told.
+void TestAccessible::lateReader()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, then);
+    if (TForm::Announces())
+        QSKIP("with announcements the count is no cell's description, and no cell is left behind for it");
+    Form1->Handle()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1->Handle()));
+    SetGame("1234/5.67/89ab/cdef", 4);
+    std::vector<QAccessible::Id> ids;
+    CollectIds(Window(), ids);
+    QApplication::processEvents();
+    if (!SetAccessibilityActive(true))
+        QFAIL(NotHeard);
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::Focus)
+            FocusEvents << QString::number(QAccessible::uniqueId(event->accessibleInterface()));
+    });
+    FocusEvents.clear();
+    for (const QString& key : keys.split(' '))
+        Key(key);
+    QVERIFY(!FocusEvents.isEmpty());
+    const QAccessible::Id slid = FocusEvents.last().toUInt();
+    QAccessibleInterface* cell = QAccessible::accessibleInterface(slid);
+    const QString name = cell->text(QAccessible::Name), description = cell->text(QAccessible::Description);
+    for (const QString& key : then.split(' '))
+        Key(key);
+    QApplication::processEvents();
+    QAccessible::installUpdateHandler(nullptr);
+    cell = QAccessible::accessibleInterface(slid);
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Name), name);
+    QCOMPARE(cell->text(QAccessible::Description), description);
+    QVERIFY(cell->state().focused);
+    // Where it was, not gone.
+    QCOMPARE(cell->parent()->indexOfChild(cell), cell->tableCellInterface()->rowIndex() * 4 + cell->tableCellInterface()->columnIndex());
+    // The live cell is another object, and only it is in the table.
+    QCOMPARE(FocusedOnes().size(), 1);
 }
 
 void TestAccessible::barFromTheKeyboard_data()

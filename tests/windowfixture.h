@@ -59,13 +59,23 @@ inline QString Question(int moves)
     return QStringLiteral("\tЦель достигнута !!!\nВы сделали %1 ходов. Сыграем ещё раз ?").arg(moves);
 }
 
+// Tells assistive technology that every cell may have changed, the cursor's cell focused.
+inline void TellWholeBoard()
+{
+    TGridChange all{{}, Cursor.Cell.Col, Cursor.Cell.Row};
+    for (int row = 0; row < BoardSide; ++row)
+        for (int col = 0; col < BoardSide; ++col)
+            all.Cells.emplace_back(col, row);
+    Form1->TellChange(all);
+}
+
 // Puts a known board in play, as if dealt, and shows it; the cursor on the hole, unseen.
 inline void SetGame(const std::string& rows, int moves = 0)
 {
     Game = GameFrom(rows, moves);
     Cursor = {};
     Cursor.Cell = HoleOf(Game);
-    Form1->SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
+    TellWholeBoard();
     Form1->GameMoves->SetCaption(MovesCaption(moves));
     Form1->Invalidate();
     QApplication::processEvents();

@@ -37,13 +37,9 @@ std::string CellName(TCell cell)
     return value == HoleValue ? std::string("пусто") : IntToStr(value);
 }
 
-// News on the cursor's cell, pending until the next: a screen reader may read the cell only
-// after the cursor has left it, in fast play.
-void PostNews(const std::string& news)
-{
-    Cursor.NewsCell = Cursor.Cell;
-    Cursor.News = news;
-}
+// A slide refused, told to a screen reader only.
+const std::string Immovable = "Не двигается";
+const std::string NothingToMove = "Нечего двигать";
 
 }  // namespace
 
@@ -75,6 +71,7 @@ TForm1::TForm1(TComponent* Owner)
     Font.Name = "Arial";
     Font.Style |= fsBold;
     SetCaption(GameTitle);
+    SetLanguage("ru_RU");
     TileStyle = 1;
     // Room on the menu bar for any count a game is likely to reach, so that the board
     // does not move while it is played.
@@ -82,14 +79,6 @@ TForm1::TForm1(TComponent* Owner)
     // For screen readers the board is a table of cells named by their tiles.
     AccessibleGrid = {"Поле", CellPitch, CellSize};
     OnCellName = [](TObject*, int col, int row) { return CellName({col, row}); };
-    // The news is pending until the keys go to the bar or a box: coming back, the board is read
-    // without it, and news made there (a deal, a style) is new.
-    OnExit = [](TObject*) { Cursor.News.clear(); };
-    // Read with the cell the news was posted on. Where the form announces, the announcement
-    // carries it instead, and once.
-    OnCellDescription = [](TObject*, int col, int row) {
-        return !Announces() && Cursor.NewsCell == TCell{col, row} ? Cursor.News : std::string();
-    };
 }
 
 void TForm1::FormShow(TObject*)
@@ -101,17 +90,31 @@ void TForm1::StartNewGame()
 {
     SetClientWidth(BoardSide * CellPitch);
     SetClientHeight(BoardSide * CellPitch);
+    const TGame before = Game;
     ResetBoard(Game);
     ShuffleBoard(Game);
     Cursor.Cell = HoleOf(Game);
-    PostNews(NNewGame->Caption() + ", " + MovesCaption(0));
-    DrawBoard();
     Game.MoveCount = 0;
     GameMoves->SetCaption(MovesCaption(0));
-    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
+    std::vector<TCell> changed;
+    for (int row = 0; row < BoardSide; ++row)
+        for (int col = 0; col < BoardSide; ++col)
+            if (CellAt(before, {col, row}) != CellAt(Game, {col, row}))
+                changed.push_back({col, row});
     // Where it is announced, with the cursor's cell, as the news may cut short the focus event
     // that names the cell.
-    Announce(Cursor.News + ", " + CellName(Cursor.Cell));
+    const std::string news = NNewGame->Caption() + ", " + MovesCaption(0);
+    ShowChange({changed, Announces() ? news + ", " + CellName(Cursor.Cell) : news});
+}
+
+void TForm1::ShowChange(const TChange& change)
+{
+    if (change.Draw)
+        DrawBoard();
+    TGridChange told{{}, Cursor.Cell.Col, Cursor.Cell.Row, change.News, change.TellCursor, change.BoxFollows};
+    for (const TCell& cell : change.Cells)
+        told.Cells.emplace_back(cell.Col, cell.Row);
+    TellChange(told);
 }
 
 void TForm1::DrawBoard()
@@ -152,10 +155,8 @@ void TForm1::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, in
         if (SlideTile())
             return;
     }
-    if (wasShown)
-        DrawBoard();
-    if (Button == mbLeft)
-        SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
+    if (wasShown || Button == mbLeft)
+        ShowChange({.Draw = wasShown, .TellCursor = Button == mbLeft});
 }
 
 void TForm1::FormKeyDown(TObject*, TKey Key, TShiftState Shift)
@@ -172,38 +173,35 @@ void TForm1::FormKeyDown(TObject*, TKey Key, TShiftState Shift)
     case vkReturn: {
         const bool wasShown = Cursor.Shown;
         Cursor.Shown = true;
-        if (!SlideTile() && !wasShown)
-            DrawBoard();
+        if (!SlideTile())
+            ShowChange({.News = CellAt(Game, Cursor.Cell) == HoleValue ? NothingToMove : Immovable, .Draw = !wasShown});
         return;
     }
     default: return;
     }
     Cursor.Shown = true;
     Cursor.Cell = CellBeside(Cursor.Cell, dCol, dRow);
-    DrawBoard();
-    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
+    ShowChange({.TellCursor = true});
 }
 
 bool TForm1::SlideTile()
 {
     const TCell hole = HoleOf(Game);
-    if (!MoveTile(Game, Cursor.Cell.Col, Cursor.Cell.Row))
+    const TCell from = Cursor.Cell;
+    if (!MoveTile(Game, from.Col, from.Row))
         return false;
     GameMoves->SetCaption(MovesCaption(Game.MoveCount));
-    // The cursor follows its tile into the hole; the cell is reported once it is drawn, and then
-    // the count, with the tile where it is announced, as the news cuts short the cell being
-    // read, and the focus may not have moved at all (the first click after a deal).
+    // The cursor follows its tile into the hole. The count is announced with the tile, as the
+    // news cuts the cell's own reading short, and the focus may not have moved at all (the first
+    // click after a deal).
     Cursor.Cell = hole;
-    PostNews(MovesCaption(Game.MoveCount));
-    DrawBoard();
-    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
-    // The solving move's count is the question's: news of it would come after the box and cut
-    // the question short.
+    const std::string count = MovesCaption(Game.MoveCount);
     if (!IsBoardSolved(Game)) {
-        Announce(CellName(Cursor.Cell) + ", " + Cursor.News);
+        ShowChange({{hole, from}, Announces() ? CellName(hole) + ", " + count : count});
         return true;
     }
-    DrawBoard();
+    // The question tells the count, and takes the keyboard at once.
+    ShowChange({.Cells = {hole, from}, .BoxFollows = true});
     const std::string question =
         "\tЦель достигнута !!!\nВы сделали " + IntToStr(Game.MoveCount) + " ходов. Сыграем ещё раз ?";
     if (MessageDlg(question, mtConfirmation, mbYes | mbNo, 0) == mrNo) {
@@ -211,7 +209,6 @@ bool TForm1::SlideTile()
         return true;
     }
     StartNewGame();
-    DrawBoard();
     return true;
 }
 
@@ -228,10 +225,8 @@ void TForm1::NEscapeClick(TObject*)
 void TForm1::ChooseStyle(int style, const TMenuItem* item)
 {
     TileStyle = style;
-    PostNews(item->Caption());
     Invalidate();
-    SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
-    Announce(Cursor.News);
+    ShowChange({.News = item->Caption(), .Draw = false, .TellCursor = true});
 }
 
 void TForm1::NTarmikClick(TObject*)

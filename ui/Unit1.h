@@ -6,11 +6,24 @@
 #include "gui/forms.h"
 
 #include <string>
+#include <vector>
 
 inline constexpr int CellPitch = 50;
 // A cell's painted square; the last pixel row and column of each pitch stay in the window colour.
 inline constexpr int CellSize = CellPitch - 1;
 inline const std::string GameTitle = "Игра \"Мирдоны\"";
+
+// What a handler changed, for ShowChange: the cells whose tiles changed, and news of it for a
+// screen reader, in the menu's words.
+struct TChange {
+    std::vector<TCell> Cells = {};
+    std::string News = {};
+    bool Draw = true;
+    // The cursor's cell told again even where nothing changed: a key or a press on the board.
+    bool TellCursor = false;
+    // The end-of-game question opens at once and tells the count itself.
+    bool BoxFollows = false;
+};
 
 class TForm1 : public TForm {
 public:
@@ -46,6 +59,9 @@ private:
     bool SlideTile();
     // The style chosen from its menu item: the tiles drawn in it, its caption the news.
     void ChooseStyle(int style, const TMenuItem* item);
+    // After every change: the board drawn, then the cursor's cell focused, then the news, in the
+    // one order a screen reader needs (TForm::TellChange).
+    void ShowChange(const TChange& change);
 };
 
 std::string MovesCaption(int moves);
@@ -58,13 +74,10 @@ extern TForm1* Form1;
 // The one game of the process and the tile colour style, 1 to 3.
 extern TGame Game;
 extern int TileStyle;
-// The keyboard's cell, and the news pending for a screen reader on the cell it was on when
-// the news came (the count after a slide, a new deal, a style chosen), in the menu's words.
+// The keyboard's cell, which holds the focus for a screen reader.
 struct TCursor {
     TCell Cell;
     // Drawn only once the keyboard has been used on the board, until the next mouse press there.
     bool Shown = false;
-    std::string News;
-    TCell NewsCell;
 };
 extern TCursor Cursor;

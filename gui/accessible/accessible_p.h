@@ -37,6 +37,9 @@ QAccessibleInterface* NewAccessiblePopup(TPopupMenu* menu);
 // call, whatever its arguments, reaches the adaptor where it would read past them. Calling it
 // again changes nothing.
 void GuardAccessibilityBus();
+// Tells AT-SPI that iface's description changed, with the new one, as AT-SPI defines the event;
+// false where there is no accessibility bus to tell.
+bool SendDescriptionChanged(QAccessibleInterface* iface);
 
 // What the interfaces share: who may press, how news goes out, who frees what.
 

@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QHash>
 #include <QMetaObject>
@@ -327,4 +328,19 @@ void GuardAccessibilityBus()
     }
     if (QAccessible::isActive())
         GateNowAndLater();
+}
+
+bool SendDescriptionChanged(QAccessibleInterface* iface)
+{
+    // Qt before 6.8 sends this event with the object where AT-SPI wants the new description, and
+    // Orca, speaking the description of the object it is on, fails on it.
+    QDBusConnection bus(BusName);
+    if (!QAccessible::isActive() || !bus.isConnected() || !iface)
+        return false;
+    const QString path = AccessiblePath + u'/' + QString::number(QAccessible::uniqueId(iface));
+    QDBusMessage event = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                    QStringLiteral("PropertyChange"));
+    event << QStringLiteral("accessible-description") << 0 << 0
+          << QVariant::fromValue(QDBusVariant(iface->text(QAccessible::Description))) << QVariantMap();
+    return bus.send(event);
 }

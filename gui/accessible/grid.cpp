@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,19 +56,29 @@ public:
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    // Left for a successor: reads from now on as it did, and has the focus no more, so that a
-    // screen reader does not take the two for one object.
-    void Retire(const QString& name)
+    // Left for a successor, another object, so that a screen reader does not take the two for
+    // one: reads from now on as it read when its focus was last told, focused then included, so
+    // that a screen reader that comes to that focus event late (in fast play) reads what was told.
+    void Retire(const QString& name, const QString& description, bool focused)
     {
         FRetired = true;
         FRetiredName = name;
+        FRetiredDescription = description;
+        FRetiredFocused = focused;
     }
+    int Index() const { return FIndex; }
+    // News said with this cell's focus, as its description.
+    void SetNews(const QString& news) { FNews = news; }
+    const QString& News() const { return FNews; }
 
 private:
     TAccessibleGrid& FGrid;
     int FIndex;
     bool FRetired = false;
     QString FRetiredName;
+    QString FRetiredDescription;
+    bool FRetiredFocused = false;
+    QString FNews;
 };
 
 class TAccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterface {
@@ -75,11 +86,16 @@ public:
     explicit TAccessibleGrid(TClientWidget* client)
         : QAccessibleWidget(client, QAccessible::Table),
           FNames(ReadTexts(&TAccessibleGrid::CellName)),
-          FDescriptions(ReadTexts(&TAccessibleGrid::CellDescription)),
           FWatch(std::make_unique<QObject>())
     {
-        QObject::connect(client, &TClientWidget::PictureChanged, FWatch.get(), [this](bool) { Refresh(); });
+        QObject::connect(client, &TClientWidget::CellsChanged, FWatch.get(),
+                         [this](const QList<QPoint>& cells) { Refresh(cells); });
+        QObject::connect(client, &TClientWidget::PictureRenewed, FWatch.get(), [this] { Resize(); });
         QObject::connect(client, &TClientWidget::FocusedCellSet, FWatch.get(), [this] { AnnounceFocus(); });
+        QObject::connect(client, &TClientWidget::FocusLeft, FWatch.get(), [this] {
+            FLeft = true;
+            LeaveNews();
+        });
     }
 
     TClientWidget* Client() const { return static_cast<TClientWidget*>(widget()); }
@@ -131,6 +147,11 @@ public:
         for (std::size_t i = 0; i < FCells.size(); ++i)
             if (FCells[i] && FCells[i] == child)
                 return static_cast<int>(i);
+        // A cell left behind is where it was, or a screen reader coming to it late takes it for
+        // an object that has gone and reads nothing.
+        for (const TAccessibleCell* cell : FRetired)
+            if (cell == child)
+                return cell->Index();
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
@@ -208,54 +229,130 @@ private:
     }
 
     // A screen reader presents the focused cell with its name and description as it reads
-    // them then. The names are told with the picture, before this; the descriptions are read
-    // again here, and a changed one told first, so that it is not read from a cache.
+    // them then, and reads nothing new of the object it is on. News is the description of the
+    // focused cell while the focus stays on it and nothing changes: the cell that carried the last
+    // is left behind then. News of a change comes on a new object, whose focus is told; news of
+    // nothing changed, on the cell the screen reader is still on, as a change of its description,
+    // which Orca speaks of the object it is on.
     void AnnounceFocus()
     {
-        const std::vector<QString> descriptions = ReadTexts(&TAccessibleGrid::CellDescription);
-        for (std::size_t i = 0; i < descriptions.size() && i < FDescriptions.size() && i < FCells.size(); ++i)
-            if (FCells[i] && descriptions[i] != FDescriptions[i])
-                Announce(FCells[i], QAccessible::DescriptionChanged);
-        FDescriptions = descriptions;
-        if (const int index = FocusedIndex(); index >= 0)
-            Announce(Cell(index), QAccessible::Focus);
+        const int index = FocusedIndex();
+        if (index < 0)
+            return;
+        const QString news = QString::fromStdString(Client()->TakeNews());
+        TAccessibleCell* here = index < static_cast<int>(FCells.size()) ? FCells[index] : nullptr;
+        const bool stayed = here && here == FTold && !FLeft && !FChanged;
+        FLeft = FChanged = false;
+        if (!news.isEmpty() && stayed) {
+            FNewsCell = here;
+            here->SetNews(news);
+            TellDescription(here);
+            return;
+        }
+        if (FNewsCell && (!news.isEmpty() || FNewsCell != here))
+            LeaveNews();
+        if (!news.isEmpty()) {
+            if (index < static_cast<int>(FCells.size()) && FCells[index])
+                Replace(index, FNames[index]);
+            FNewsCell = Cell(index);
+            FNewsCell->SetNews(news);
+        }
+        FTold = Cell(index);
+        Announce(FTold, QAccessible::Focus);
     }
 
-    // Only the cells whose names changed are told, however much was drawn: a style changes none,
-    // a move two. A cell whose tile changes under the focus is told where announcements are
-    // missing as a new object, which the focus then comes to: a screen reader reads nothing new
-    // of the object it is on, and a name change of a cell it takes as no news.
-    void Refresh()
+    // On the bus as AT-SPI defines the event; to Qt's handlers where there is no bus.
+    static void TellDescription(TAccessibleCell* cell)
     {
-        const std::vector<QString> names = ReadTexts(&TAccessibleGrid::CellName);
-        const bool reset = names.size() != FNames.size();
-        if (reset) {
-            FCells.clear();
-            FRetired.clear();
-            FOwned.Clear();
-        }
-        // Those retired at the last change have been left by the focus long since.
-        for (TAccessibleCell* cell : FRetired)
-            FOwned.Remove(cell);
-        FRetired.clear();
+        if (!SendDescriptionChanged(cell))
+            Announce(cell, QAccessible::DescriptionChanged);
+    }
+
+    void LeaveNews()
+    {
+        if (!FNewsCell)
+            return;
+        if (const int at = IndexOf(FNewsCell); at >= 0)
+            Replace(at, FNames[at]);
+        FNewsCell = nullptr;
+    }
+
+    // Only the cells the form names are read and told: a style changes none, a move two. A cell
+    // whose tile changes under the focus is told where announcements are missing as a new object,
+    // which the focus then comes to: a screen reader reads nothing new of the object it is on, and
+    // takes a name change of a cell for no news.
+    void Refresh(const QList<QPoint>& cells)
+    {
+        if (static_cast<int>(FNames.size()) != Count())
+            return Resize();
         const int focused = FocusedIndex();
-        for (std::size_t i = 0; i < names.size() && i < FNames.size() && i < FCells.size(); ++i) {
-            if (!FCells[i] || names[i] == FNames[i])
+        const int columns = Columns();
+        std::vector<int> indices;
+        for (const QPoint& at : cells)
+            if (at.x() >= 0 && at.x() < columns && at.y() >= 0 && at.y() < Rows())
+                indices.push_back(at.y() * columns + at.x());
+        FChanged = FChanged || !indices.empty();
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        for (const int i : indices) {
+            const QString name = CellName(i);
+            const QString was = std::exchange(FNames[i], name);
+            if (name == was || i >= static_cast<int>(FCells.size()) || !FCells[i])
                 continue;
-            if (static_cast<int>(i) == focused && !CanAnnounce()) {
-                // Kept until the focus has moved to its successor, so that the screen reader
-                // leaves a live object.
-                FCells[i]->Retire(FNames[i]);
-                FRetired.push_back(FCells[i]);
-                FCells[i] = nullptr;
+            if (i == focused && !CanAnnounce()) {
+                Replace(i, was);
                 continue;
+            }
+            if (FCells[i] == FNewsCell) {
+                // Left by the focus already: it keeps its place, and reads no news from now on.
+                FNewsCell->SetNews({});
+                FNewsCell = nullptr;
+                TellDescription(FCells[i]);
             }
             Announce(FCells[i], QAccessible::NameChanged);
         }
-        FNames = names;
-        if (reset) {
-            QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
-            QAccessible::updateAccessibility(&event);
+        // The news was of the state before.
+        LeaveNews();
+    }
+
+    // A picture of another size may hold another number of cells: they are all made anew.
+    void Resize()
+    {
+        if (static_cast<int>(FNames.size()) == Count())
+            return;
+        FNames = ReadTexts(&TAccessibleGrid::CellName);
+        FCells.clear();
+        FRetired.clear();
+        FNewsCell = nullptr;
+        FTold = nullptr;
+        FOwned.Clear();
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&event);
+    }
+
+    int IndexOf(const TAccessibleCell* cell) const
+    {
+        const auto found = std::find(FCells.begin(), FCells.end(), cell);
+        return found == FCells.end() ? -1 : static_cast<int>(found - FCells.begin());
+    }
+
+    // The cell at index left behind, reading name and what it described; its successor is made
+    // when next asked for. A screen reader behind the keys may still come to it, seconds late in
+    // fast play: the last KeptRetired are kept.
+    void Replace(int index, const QString& name)
+    {
+        TAccessibleCell* cell = FCells[index];
+        const QString description = cell->News().isEmpty() ? CellDescription(index) : cell->News();
+        cell->Retire(name, description, FTold == cell);
+        FCells[index] = nullptr;
+        if (cell == FTold)
+            FTold = nullptr;
+        if (cell == FNewsCell)
+            FNewsCell = nullptr;
+        FRetired.push_back(cell);
+        if (FRetired.size() > KeptRetired) {
+            FOwned.Remove(FRetired.front());
+            FRetired.erase(FRetired.begin());
         }
     }
 
@@ -270,10 +367,16 @@ private:
         return FCells[index];
     }
 
+    static constexpr std::size_t KeptRetired = 64;
     std::vector<QString> FNames;
-    std::vector<QString> FDescriptions;
     mutable std::vector<TAccessibleCell*> FCells;
     std::vector<TAccessibleCell*> FRetired;
+    TAccessibleCell* FNewsCell = nullptr;
+    // The cell whose focus was told last, and whether the area has lost the focus or a cell
+    // changed since.
+    TAccessibleCell* FTold = nullptr;
+    bool FLeft = false;
+    bool FChanged = false;
     mutable TOwnedInterfaces FOwned;
     // Invalid, so never given a path on the bus, nor kept in Qt's cache.
     mutable std::unique_ptr<TAccessibleCell> FNowhere;
@@ -318,11 +421,11 @@ QString TAccessibleCell::text(QAccessible::Text t) const
     if (!isValid())
         return {};
     if (FRetired)
-        return t == QAccessible::Name ? FRetiredName : QString();
+        return t == QAccessible::Name ? FRetiredName : t == QAccessible::Description ? FRetiredDescription : QString();
     if (t == QAccessible::Name)
         return FGrid.CellName(FIndex);
     if (t == QAccessible::Description)
-        return FGrid.CellDescription(FIndex);
+        return FNews.isEmpty() ? FGrid.CellDescription(FIndex) : FNews;
     return {};
 }
 
@@ -340,7 +443,7 @@ QAccessible::State TAccessibleCell::state() const
     QAccessible::State state;
     state.invisible = !isValid() || !FGrid.Client()->isVisible();
     state.focusable = true;
-    state.focused = isValid() && !FRetired && FGrid.FocusedIndex() == FIndex;
+    state.focused = isValid() && (FRetired ? FRetiredFocused : FGrid.FocusedIndex() == FIndex);
     return state;
 }
 

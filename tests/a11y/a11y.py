@@ -364,6 +364,31 @@ def box_parts(box):
 
 # ---- scenarios -------------------------------------------------------------------------------
 
+def application_locale(frame):
+    """What the game answers AT-SPI's Application.GetLocale with, for messages: libatspi has no call
+    for it, so it goes raw, to the connection of the game's process on the accessibility bus."""
+    import gi
+    gi.require_version("Gio", "2.0")
+    from gi.repository import Gio, GLib
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None).unpack()[0]
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+    def call(name, path, interface, member, args=None):
+        return bus.call_sync(name, path, interface, member, args, None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS,
+                             None).unpack()
+    names = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames")[0]
+    game = [name for name in names if name.startswith(":") and
+            call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)))[0] == frame.get_process_id()]
+    check(len(game) == 1, f"the game's process has {len(game)} connections on the accessibility bus")
+    lc_messages = 5
+    return call(game[0], "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application", "GetLocale",
+                GLib.Variant("(u)", (lc_messages,)))[0]
+
+
 def scenario_tree(bus):
     """The tree as a screen reader finds it, each part where the screen shows it."""
     bus.start_game()
@@ -383,6 +408,9 @@ def scenario_tree(bus):
               f"the closed submenu of {menu} reads {[(k.getRoleName(), k.name) for k in children(kids[0])]}")
         check(kids[0].parent.name == menu, f"the submenu of {menu} names {kids[0].parent.name!r} as its parent")
     note("a frame named with the caption holds the menu bar, its items, both closed submenus and the counter")
+    locale = application_locale(frame)
+    check(locale == "ru_RU", f"the application's locale is {locale!r} under {os.environ.get('LANG')!r}, not ru_RU")
+    note(f"the application's locale is {locale} under the tests' {os.environ.get('LANG')}")
 
     shot = bus.shot()
     frame_box, bar_box = extents(frame), extents(bar)
@@ -586,7 +614,7 @@ def scenario_keys(bus):
           "the table is not focusable, or says it has the focus itself")
     cursor = bus.hole()
     # A deal is news of the cursor's cell: its description, or where the build announces, an announcement.
-    bus.expect_focus("the cursor's cell, on the hole, once the window is active", bus.cell(table, *cursor),
+    bus.expect_focus("the cursor's cell, on the hole, once the window is active", lambda: bus.cell(table, *cursor),
                      (frame,), mark, description="" if bus.announces else "Новая игра, Ходов: 0")
     check(bus.cell(table, *cursor).name == HOLE_NAME, "the cursor does not start on the hole")
     note("with the window active, the cell on the hole is the focused object, told as it takes the focus")
@@ -629,7 +657,7 @@ def scenario_keys(bus):
     bus.wait_closed(box, "the question")
     bus.redeal()
     cursor = bus.hole()
-    bus.expect_focus("the cursor's cell on the new hole after Yes", bus.cell(table, *cursor), (frame,), mark)
+    bus.expect_focus("the cursor's cell on the new hole after Yes", lambda: bus.cell(table, *cursor), (frame,), mark)
     check(children(bar)[-1].name == "Ходов: 0", "the counter is not back at 0")
     note("Return takes the question's focused Yes; the cell on the new hole has the focus again")
 
@@ -646,9 +674,9 @@ def scenario_keys(bus):
     note("F10 opens Игра; Left and Right go round all four items of the bar, ??? and the counter included,"
          " each focused and told as it is reached")
     mark = bus.keys("Escape")
-    bus.expect_focus("the cursor's cell after Escape", bus.cell(table, *cursor), (frame,), mark)
+    bus.expect_focus("the cursor's cell after Escape", lambda: bus.cell(table, *cursor), (frame,), mark)
     mark = bus.keys("F10", "Escape")
-    bus.expect_focus("the cursor's cell after Escape in a submenu", bus.cell(table, *cursor), (frame,), mark)
+    bus.expect_focus("the cursor's cell after Escape in a submenu", lambda: bus.cell(table, *cursor), (frame,), mark)
     note("Escape, on the counter or in a submenu, gives the focus back to the cursor's cell")
 
     bus.keys("F10", "Left", "Left", "Return")
@@ -656,7 +684,7 @@ def scenario_keys(bus):
     bus.give_keyboard(TITLE, besides=window)
     mark = bus.keys("Return")
     bus.wait_closed(box, "the credits box")
-    bus.expect_focus("the cursor's cell after the credits box", bus.cell(table, *cursor), (frame,), mark)
+    bus.expect_focus("the cursor's cell after the credits box", lambda: bus.cell(table, *cursor), (frame,), mark)
     note("Return on ??? opens the credits box; once it closes the cursor's cell has the focus again")
 
     bus.keys("F10", "Down", "Return")
@@ -716,7 +744,7 @@ def scenario_paths(bus):
                               lambda: session.visible("--name", f"^{TITLE}$"))[0]
         else:
             window = int(bus.give_keyboard(TITLE))
-        bus.expect_focus("the cursor's cell at the start", bus.cell(table, *bus.hole()), (frame,), told)
+        bus.expect_focus("the cursor's cell at the start", lambda: bus.cell(table, *bus.hole()), (frame,), told)
         for name, steps in PATHS:
             told = play_path(bus, session, window, frame, bar, table, name, steps.split(), told)
         where = f"under {bus.wm}" if bus.wm else "with no window manager"

@@ -497,15 +497,17 @@ class Listener:
             if self.speech.poll():
                 quiet_since = time.monotonic()
 
-    def hear(self, name, keys, expect, action=None, ends_game=False, quiet=True, never=(), shown=True, box=None):
-        """One step: keys (or action) and what Orca must then say, in order, and never say; unless
+    def hear(self, name, keys, expect, action=None, ends_game=False, quiet=True, never=(), once=(), shown=True,
+             box=None):
+        """One step: keys (or action) and what Orca must then say, in order, never say, and say in no
+        more than one utterance (once: a box's title and text, read once, not again after the board); unless
         quiet is False, the step waits until Orca has no more to say. A step not shown is reported
         only if it fails. A step that opens the box titled box by a click may meet Orca's late press
         (WORDINGS): it then waits for the box's button, the last of expect, and the log tells."""
         self.game_ends = self.game_ends or ends_game
         step = self.mark(name, expect)
         late = box is not None and self.words["late press"]
-        step.update(never=list(never), shown=shown, box=box if late else None)
+        step.update(never=list(never), once=list(once), shown=shown, box=box if late else None)
         if action:
             action()
         for key in keys:
@@ -535,6 +537,9 @@ class Listener:
             for part in step.get("never", ()):
                 if any(part in line for line in said):
                     faults.append(f"at {step['name']!r} Orca said {said}, with {part!r}")
+            for part in step.get("once", ()):
+                if sum(part in line for line in said) > 1:
+                    faults.append(f"at {step['name']!r} Orca said {said}, with {part!r} more than once")
         for name, text in self.absent:
             found = lines_with(os.path.join(self.run.out, name), text)
             if found:
@@ -603,7 +608,7 @@ def scenario_menus(listener):
     s.park_mouse()
     credits = bar_items(game)[2]
     listener.hear("a click on ???", [], credits_box(), action=lambda: held_click(s, credits["x"], credits["y"]),
-                  box=TITLE)
+                  box=TITLE, once=CREDITS_ONCE)
     listener.hear("Return on OK", ["Return"], [*listener.words["box closed"], *board.row()],
                   never=["Ходов", "Новая игра,"])
     listener.hear("F10, Right to Cтиль", ["F10", "Right"], ["Тармик"])
@@ -624,7 +629,7 @@ def scenario_question(listener):
         listener.hear(f"click {moves} on {tile}", [], words["move"](tile, moves), action=lambda: game.move(col, row))
     moves = len(game.solution)
     listener.hear("the solving click", [], question(moves), action=lambda: game.move(*game.solution[-1], seen=False),
-                  box="Confirm")
+                  box="Confirm", once=QUESTION_ONCE)
     listener.hear("Return on Yes", ["Return"], words["new deal"](Board(game.dealt)))
     game.new_deal()
     leave(listener)
@@ -678,6 +683,22 @@ class Board:
         """The arrows that would take the cursor to (col, row)."""
         return arrows(self.cursor, (col, row))
 
+    def step_away(self):
+        """An arrow that moves the cursor, and the one that brings it back."""
+        col, row = self.cursor
+        for key, back, room in (("Right", "Left", col < SIDE - 1), ("Left", "Right", col > 0),
+                                ("Down", "Up", row < SIDE - 1), ("Up", "Down", row > 0)):
+            if room:
+                return key, back
+        raise AssertionError("a board of one cell")
+
+    def keys_to_far_tile(self):
+        """The arrows to the nearest tile that is not beside the hole."""
+        hole = self.hole()
+        far = [(c, r) for r in range(SIDE) for c in range(SIDE)
+               if abs(c - hole[0]) + abs(r - hole[1]) > 1]
+        return min((self.keys_to(*cell) for cell in far), key=len)
+
     def edge_key(self):
         """An arrow that would take the cursor off the board, if it is at an edge."""
         col, row = self.cursor
@@ -700,6 +721,14 @@ def question(moves):
 
 def credits_box():
     return [TITLE, "Пятнадцать", "2007", "OK"]
+
+
+# What a box reads once: were it read twice, with the board between, these would come twice.
+QUESTION_ONCE = ["Confirm", "Цель достигнута"]
+CREDITS_ONCE = ["Пятнадцать"]
+# A slide refused, in the game's words: on a tile not beside the hole, and on the hole.
+IMMOVABLE = "Не двигается"
+NOTHING_TO_MOVE = "Нечего двигать"
 
 
 # Where the Orcas word a step differently: by the first major version of Orca that words it so,
@@ -781,7 +810,17 @@ def scenario_keyboard(listener):
 
     edge = board.edge_key()
     listener.hear(f"{edge} at the edge", [edge], [], never=["Ходов"])
-    listener.hear("Space on the hole", ["space"], [], never=["Ходов"])
+    # Every key on the board is answered: a slide refused too, and only once.
+    listener.hear("Space on the hole", ["space"], [NOTHING_TO_MOVE], never=["Ходов"], once=[NOTHING_TO_MOVE])
+    # Back on the hole, the deal's news and the answer are not said again.
+    away, back = board.step_away()
+    listener.hear(f"{away} away from the hole", [away], board.arrow(away), never=["Новая игра", NOTHING_TO_MOVE])
+    listener.hear(f"{back} back to the hole", [back], board.arrow(back), never=["Новая игра", NOTHING_TO_MOVE])
+    far = board.keys_to_far_tile()
+    for key in far[:-1]:
+        listener.hear(f"{key} to {board.cursor}", [key], board.arrow(key), quiet=False)
+    listener.hear(f"{far[-1]} to a tile not beside the hole", [far[-1]], board.arrow(far[-1]))
+    listener.hear("Return on a tile not beside the hole", ["Return"], [IMMOVABLE], never=["Ходов"], once=[IMMOVABLE])
 
     # The bar and the boxes take the deal's news with them: the board is read without it.
     listener.hear("F10", ["F10"], [Said("Новая игра")])
@@ -791,7 +830,7 @@ def scenario_keyboard(listener):
     listener.hear("F10", ["F10"], [Said("Новая игра")])
     listener.hear("Left to the counter", ["Left"], [Said(count(board.moves))])
     listener.hear("Left to ???", ["Left"], [Said("???")])
-    listener.hear("Return on ???", ["Return"], credits_box())
+    listener.hear("Return on ???", ["Return"], credits_box(), once=CREDITS_ONCE)
     listener.hear("Return on OK", ["Return"], [*words["box closed"], *board.row()], never=["Ходов", "Новая игра,"])
 
     # The game itself, each key waited for: a burst of keys outruns Orca, which then reads a cell it
@@ -799,14 +838,22 @@ def scenario_keyboard(listener):
     for i, (col, row) in enumerate(game.solution):
         for key in board.keys_to(col, row):
             read = board.arrow(key)
-            listener.hear(f"move {board.moves + 1}: {key} to {board.cursor}", [key], read, quiet=False)
+            # An old count is not said again on the way.
+            listener.hear(f"move {board.moves + 1}: {key} to {board.cursor}", [key], read, quiet=False,
+                          never=["Ходов"])
         key = slide_key(i)
         tile, way = board.slide()
         if i + 1 < len(game.solution):
             listener.hear(f"move {board.moves}: {key} slides {tile} {way}", [key], words["move"](tile, board.moves),
-                          quiet=False)
+                          quiet=False, once=[count(board.moves)])
         else:
-            listener.hear(f"the solving move: {key} slides {tile} {way}", [key], question(board.moves))
+            listener.hear(f"the solving move: {key} slides {tile} {way}", [key], question(board.moves),
+                          once=QUESTION_ONCE)
+        if i == 0:
+            # Back on the tile just moved, its count is not said again.
+            away, back = board.step_away()
+            listener.hear(f"{away} away from the tile moved", [away], board.arrow(away), never=["Ходов"])
+            listener.hear(f"{back} back to the tile moved", [back], board.arrow(back), never=["Ходов"])
     board = Board(game.dealt)
     listener.hear("Return on Yes", ["Return"], words["new deal"](board))
 
@@ -822,7 +869,7 @@ HELD = 1.0
 
 def scenario_fast(listener):
     """The short game at FAST keys a second, Orca never waited for, after an arrow held down: Orca
-    keeps up, and the last move before the solving one and the question are heard."""
+    keeps up, and every move's count and the question are heard."""
     game, board = start_heard(listener)
     words = listener.words
     s = listener.session
@@ -830,15 +877,15 @@ def scenario_fast(listener):
     listener.hear("Right held down", [], [], quiet=False,
                   action=lambda: (s.xdotool("keydown", "Right"), time.sleep(HELD), s.xdotool("keyup", "Right")))
     board.cursor = (SIDE - 1, board.cursor[1])
-    keys, last = [], None
+    keys, counts = [], []
     for i, (col, row) in enumerate(game.solution):
         keys += board.keys_to(col, row)
         for key in board.keys_to(col, row):
             board.arrow(key)
         keys.append(slide_key(i))
-        tile, _ = board.slide()
-        if i + 2 == len(game.solution):
-            last = words["move"](tile, board.moves)
+        board.slide()
+        if i + 1 < len(game.solution):
+            counts.append(count(board.moves))
 
     def type_fast():
         started = time.monotonic()
@@ -847,7 +894,8 @@ def scenario_fast(listener):
             s.xdotool("key", key)
         listener.keys_sent += len(keys)
         listener.times[f"{len(keys)} keys at {FAST} a second"] = time.monotonic() - started
-    listener.hear(f"{len(keys)} keys at {FAST} a second", [], [*last, *question(board.moves)], action=type_fast,
+    # Every count, in order, then the question.
+    listener.hear(f"{len(keys)} keys at {FAST} a second", [], [*counts, *question(board.moves)], action=type_fast,
                   quiet=True)
     listener.hear("Return on Yes", ["Return"], words["new deal"](Board(game.dealt)))
     listener.absent += [("orca.log", "Ignoring event type due to deluge"), ("game.log", "keyEventError")]
@@ -872,8 +920,102 @@ def scenario_latency(listener):
     listener.game_ends = True
 
 
+# Keys a second for the calls scenario: a player's pace, which Orca keeps up with.
+CALLS_PACE = 3
+
+
+def app_cpu(pid):
+    """User and system CPU seconds of a process so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def scenario_calls(listener):
+    """For bench/: what Orca asks of the program on the accessibility bus for each key, at a
+    player's pace: the method calls sent to it, by member, and its CPU. The game plays arrows
+    within a row and slides (Space, the tile and back); --stock is any other program, which gets
+    the arrows alone."""
+    from gi.repository import Gio, GLib
+    if listener.stock:
+        step = listener.mark("the program starts")
+        listener.start_game()
+        # As a window manager that gives a new window the keyboard.
+        listener.session.xdotool("search", "--sync", "--name", "^Поле$", "windowactivate", "--sync")
+        listener.wait_spoken(step, ["table"], quiet=True)
+        keys = [("arrow", "Right" if i % 2 == 0 else "Left") for i in range(listener.keys)]
+    else:
+        game, board = start_heard(listener)
+        hole_col = board.hole()[0]
+        towards = "Left" if hole_col > 0 else "Right"
+        listener.hear("onto a tile beside the hole", [towards], [], quiet=True)
+        back = {"Left": "Right", "Right": "Left"}[towards]
+        keys = []
+        for i in range(listener.keys):
+            keys.append(("arrow", back if i % 2 == 0 else towards) if i % 4 < 2 else ("slide", "space"))
+    session = Gio.DBusConnection.new_for_address_sync(
+        listener.env["DBUS_SESSION_BUS_ADDRESS"],
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+
+    def dbus(member, *args):
+        value = GLib.Variant(f"({'s' * len(args)})", args) if args else None
+        return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", member, value,
+                             None, Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    names = [n for n in dbus("ListNames") if n.startswith(":") and dbus("GetConnectionUnixProcessID", n) == listener.game.pid]
+    check(len(names) == 1, f"the program has {len(names)} connections on the accessibility bus")
+    calls_log = os.path.join(listener.run.out, "calls.log")
+    monitor = subprocess.Popen(["dbus-monitor", "--address", address, f"type='method_call',destination='{names[0]}'"],
+                               stdout=open(calls_log, "w"), stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+    time.sleep(1.0)
+    counts, cpu = {}, {}
+    member = re.compile(r"^method call .* interface=([\w.]+); member=(\w+)")
+    def calls():
+        """Each call so far, as its header line with a Properties.Get's property name after it."""
+        entries = []
+        with open(calls_log) as log:
+            for line in log:
+                if line.startswith("method call"):
+                    entries.append(line.rstrip("\n"))
+                elif entries and "member=Get" in entries[-1] and line.strip().startswith("string") \
+                        and "org.a11y.atspi" not in line:
+                    entries[-1] += " " + line.strip().split('"')[1]
+        return entries
+    for kind, key in keys:
+        before = len(calls())
+        started = app_cpu(listener.game.pid)
+        listener.mark(f"{kind} {key}")
+        listener.session.xdotool("key", key)
+        listener.keys_sent += 1
+        time.sleep(1.0 / CALLS_PACE)
+        cpu.setdefault(kind, []).append(app_cpu(listener.game.pid) - started)
+        counts.setdefault(kind, []).append(calls()[before:])
+    time.sleep(0.5)
+    monitor.terminate()
+    monitor.wait()
+    for kind in counts:
+        per_member = {}
+        for lines in counts[kind]:
+            for line in lines:
+                found = member.match(line)
+                name = f"{found.group(1).rsplit('.', 1)[-1]}.{found.group(2)}" if found else "?"
+                if name == "Properties.Get":
+                    name += " " + line.rsplit(" ", 1)[-1]
+                per_member[name] = per_member.get(name, 0) + 1
+        n = len(counts[kind])
+        total = sum(len(lines) for lines in counts[kind])
+        top = ", ".join(f"{name} {v / n:.1f}" for name, v in sorted(per_member.items(), key=lambda kv: -kv[1])[:6])
+        print(f"calls: {kind} {n} keys, {total / n:.1f} calls a key, {1000 * sum(cpu[kind]) / n:.2f} ms CPU a key"
+              f" ({top})", flush=True)
+    listener.game_ends = True
+
+
 SCENARIOS = {"menus": scenario_menus, "question": scenario_question, "keyboard": scenario_keyboard,
-             "fast": scenario_fast, "latency": scenario_latency}
+             "fast": scenario_fast, "latency": scenario_latency, "calls": scenario_calls}
 
 
 # ---- the run -----------------------------------------------------------------------------------
@@ -896,7 +1038,7 @@ def listen(run, session, args):
     drop_to(run)
     listener = Listener(run, session, run.app)
     listener.words = wording(run.orca)
-    listener.probe, listener.keys = run.probe, args.keys
+    listener.probe, listener.keys, listener.stock = run.probe, args.keys, args.stock
     started = time.monotonic()
     failure = None
     try:
@@ -1015,6 +1157,7 @@ def main():
     parser.add_argument("--probe", help="bench/move_probe, for the latency scenario")
     parser.add_argument("--keys", type=int, default=200, help="keys the latency scenario times")
     parser.add_argument("--no-orca", action="store_true", help="the latency scenario with no Orca listening")
+    parser.add_argument("--stock", action="store_true", help="the calls scenario on --app, a program other than the game")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument(ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()

@@ -268,6 +268,16 @@ void SoakTest::AnswerModal()
     chosen->click();
 }
 
+// Tells assistive technology that every cell may have changed, the cursor's cell focused.
+static void TellWholeBoard()
+{
+    TGridChange all{{}, Cursor.Cell.Col, Cursor.Cell.Row};
+    for (int row = 0; row < BoardSide; ++row)
+        for (int col = 0; col < BoardSide; ++col)
+            all.Cells.emplace_back(col, row);
+    Form1->TellChange(all);
+}
+
 // Makes the board reproducible from the seed: the clock-seeded deal is checked, then replaced
 // by a seeded one of the same kind.
 void SoakTest::AdoptDeal(const char* what)
@@ -280,7 +290,7 @@ void SoakTest::AdoptDeal(const char* what)
     FModel = Game;
     // The cursor starts on the hole of this deal too.
     Cursor.Cell = FCursor.Cell = HoleOf(Game);
-    Form1->SetFocusedCell(Cursor.Cell.Col, Cursor.Cell.Row);
+    TellWholeBoard();
     Form1->Invalidate();
 }
 
@@ -296,6 +306,7 @@ void SoakTest::SetOneMoveFromSolved()
     FModel.Board = Game.Board;
     FModel.HoleCol = Game.HoleCol;
     FModel.HoleRow = Game.HoleRow;
+    TellWholeBoard();
     Form1->Invalidate();
     FLast = QStringLiteral("setting the board one move from solved");
 }
