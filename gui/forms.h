@@ -43,8 +43,8 @@ public:
     // Moves the window only where the platform lets a program place its windows; a Position
     // that centres it places it again as it shows. Sizes are set by ClientWidth and ClientHeight.
     void SetBounds(int left, int top);
-    // The language of the form's texts, as a locale name ("ru_RU"): assistive technology is told
-    // it as the application's locale, whatever the desktop's is.
+    // The language of the form's texts, as a locale name ("ru_RU"): assistive technology reads it
+    // as the application's locale, whatever the desktop's is.
     void SetLanguage(const std::string& locale);
     TMainMenu* Menu() const { return FMenu; }
     void SetMenu(TMainMenu* menu);
@@ -59,27 +59,27 @@ public:
     // Every key pressed while the client area has the keyboard; the window's own keys (F10 for
     // the menu bar) work after it all the same.
     TKeyEvent OnKeyDown;
-    // The client area gave the keyboard up: to the menu bar, a box or another window.
+    // The client area lost the keyboard focus: to the menu bar, a message box or another window.
     TNotifyEvent OnExit;
 
     // A cell's "Press" reaches OnMouseDown as a left press at the cell's centre.
     TCellGrid AccessibleGrid;
     TCellNameEvent OnCellName;
     TCellNameEvent OnCellDescription;
-    // The cell that holds the keyboard focus while the client area has it. Each call tells
-    // assistive technology of it again.
+    // The cell that holds the keyboard focus while the client area has it. Each call reports it to
+    // assistive technology again.
     void SetFocusedCell(int Col, int Row);
     int FocusedCol() const;
     int FocusedRow() const;
-    // Has assistive technology speak text once as news of the window, for what no change of focus
-    // carries: at once while the client area has the keys, else once it has them back and its
-    // cell is told. Where the platform has announcements (see Announces) it is one; elsewhere
-    // it is the focused cell's description from the next time its focus is told until the focus
-    // or the board moves on, so that a screen reader reads it once and on no later visit.
+    // Has assistive technology speak text once, for what no change of focus carries: at once while
+    // the client area has the keyboard focus, else once it has it back. Where the platform has
+    // announcements (see Announces) it is one; elsewhere it is the focused cell's description
+    // from its next focus event until the focus or the board moves on, so that a screen reader
+    // reads it once and never on a later visit.
     void Announce(const std::string& text);
     static bool Announces();
-    // A change drawn on the grid, told in the order a screen reader needs: the cells whose names
-    // changed, then the focused cell where it moved, changed or carries the news, then the news.
+    // Reports a change drawn on the grid in the order a screen reader needs: the cells whose names
+    // changed, then the focused cell where it moved, changed or carries the text, then the text.
     void TellChange(const TGridChange& change);
 
     // Runs OnShow, then places the window for its size at that moment and shows it.

@@ -46,14 +46,14 @@ public:
     bool HasCellDescriptions() const { return FHost.HasCellDescriptions(); }
     std::string CellDescription(int col, int row) const { return FHost.CellDescription(col, row); }
 
-    // The cell that holds the keyboard focus while the area has it; set, it is told again unless
-    // quiet.
+    // The cell that holds the keyboard focus while the area has it; setting it reports the focus
+    // again unless quiet.
     void SetFocusedCell(int col, int row, bool quiet = false);
     int FocusedCol() const { return FFocusedCol; }
     int FocusedRow() const { return FFocusedRow; }
 
-    // Text to be said once with the focused cell, where the platform has no announcements: the
-    // cell's description for the next focus event told.
+    // Where the platform has no announcements: text read once with the focused cell, as its
+    // description from the next focus event on.
     void SetNews(const std::string& news) { FNews = news; }
     std::string TakeNews() { return std::exchange(FNews, {}); }
 
@@ -65,7 +65,7 @@ public:
 signals:
     void CellsChanged(const QList<QPoint>& cells);
     void PictureRenewed();
-    // The focused cell was set, or the area took the keyboard focus: it is to be told again.
+    // The focused cell was set, or the area took the keyboard focus: report the focus again.
     void FocusedCellSet();
     // The area gave the keyboard focus up.
     void FocusLeft();

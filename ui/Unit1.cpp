@@ -37,7 +37,7 @@ std::string CellName(TCell cell)
     return value == HoleValue ? std::string("пусто") : IntToStr(value);
 }
 
-// A slide refused, told to a screen reader only.
+// Announced, never drawn, when Space or Return moves nothing.
 const std::string Immovable = "Не двигается";
 const std::string NothingToMove = "Нечего двигать";
 
@@ -101,8 +101,7 @@ void TForm1::StartNewGame()
         for (int col = 0; col < BoardSide; ++col)
             if (CellAt(before, {col, row}) != CellAt(Game, {col, row}))
                 changed.push_back({col, row});
-    // Where it is announced, with the cursor's cell, as the news may cut short the focus event
-    // that names the cell.
+    // An announcement may interrupt the focus event that names the cell, so it names the cell too.
     const std::string news = NNewGame->Caption() + ", " + MovesCaption(0);
     ShowChange({changed, Announces() ? news + ", " + CellName(Cursor.Cell) : news});
 }
@@ -191,16 +190,16 @@ bool TForm1::SlideTile()
     if (!MoveTile(Game, from.Col, from.Row))
         return false;
     GameMoves->SetCaption(MovesCaption(Game.MoveCount));
-    // The cursor follows its tile into the hole. The count is announced with the tile, as the
-    // news cuts the cell's own reading short, and the focus may not have moved at all (the first
-    // click after a deal).
+    // The cursor follows its tile into the hole. The announcement names the tile as well as the
+    // count: it interrupts the cell's own reading, and the first click after a deal may not move
+    // the focus at all.
     Cursor.Cell = hole;
     const std::string count = MovesCaption(Game.MoveCount);
     if (!IsBoardSolved(Game)) {
         ShowChange({{hole, from}, Announces() ? CellName(hole) + ", " + count : count});
         return true;
     }
-    // The question tells the count, and takes the keyboard at once.
+    // The question shows the count itself and takes the keyboard focus at once.
     ShowChange({.Cells = {hole, from}, .BoxFollows = true});
     const std::string question =
         "\tЦель достигнута !!!\nВы сделали " + IntToStr(Game.MoveCount) + " ходов. Сыграем ещё раз ?";

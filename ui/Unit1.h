@@ -13,15 +13,15 @@ inline constexpr int CellPitch = 50;
 inline constexpr int CellSize = CellPitch - 1;
 inline const std::string GameTitle = "Игра \"Мирдоны\"";
 
-// What a handler changed, for ShowChange: the cells whose tiles changed, and news of it for a
-// screen reader, in the menu's words.
+// What a handler changed, for ShowChange: the cells whose tiles changed, and the announcement
+// for assistive technology, in the menu's words.
 struct TChange {
     std::vector<TCell> Cells = {};
     std::string News = {};
     bool Draw = true;
-    // The cursor's cell told again even where nothing changed: a key or a press on the board.
+    // Report the cursor's cell again even where nothing changed: a key or a press on the board.
     bool TellCursor = false;
-    // The end-of-game question opens at once and tells the count itself.
+    // The end-of-game question opens at once and shows the count itself.
     bool BoxFollows = false;
 };
 
@@ -57,10 +57,10 @@ private:
     // A left click's move on the cursor's cell, from the mouse or the keyboard alike; false
     // when no tile moved.
     bool SlideTile();
-    // The style chosen from its menu item: the tiles drawn in it, its caption the news.
+    // The style chosen from its menu item: the tiles drawn in it, its caption announced.
     void ChooseStyle(int style, const TMenuItem* item);
-    // After every change: the board drawn, then the cursor's cell focused, then the news, in the
-    // one order a screen reader needs (TForm::TellChange).
+    // After every change: draws the board, then focuses the cursor's cell, then announces, in the
+    // order a screen reader needs (TForm::TellChange).
     void ShowChange(const TChange& change);
 };
 
