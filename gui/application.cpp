@@ -57,10 +57,11 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     if (!QApplication::instance()) {
-        // Qt keeps argc and argv for the life of the application; only the program name goes in.
-        static int argc = 1;
-        static char* argv[] = {program_invocation_name, nullptr};
-        FOwnedApp = StartPlatform(argc, argv);
+        // Without a command line read, only the program's name goes in.
+        if (FArguments.empty())
+            FArguments = {program_invocation_name, nullptr};
+        FArgumentCount = int(FArguments.size()) - 1;
+        FOwnedApp = StartPlatform(FArgumentCount, FArguments.data());
     }
     InstallAccessibleFactory();
     UseInterfaceFont();
@@ -72,6 +73,11 @@ void TApplication::Initialize()
     QFile id(QStringLiteral(":/APPID"));
     if (id.open(QIODevice::ReadOnly))
         QGuiApplication::setDesktopFileName(QString::fromUtf8(id.readAll()).trimmed());
+}
+
+void TApplication::ReadCommandLine(int argc, char** argv, const TCommandLine& words)
+{
+    FArguments = QtArguments(argc, argv, words.Name, words.Help);
 }
 
 void TApplication::SetMainForm(TForm* form)

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <errno.h>
 #include <fontconfig/fontconfig.h>
 #include <vector>
@@ -64,7 +66,70 @@ bool CanPaintOnScreen()
     return paints;
 }
 
+// Qt's standard options, which QGuiApplication, QApplication and the X11 platform take out of
+// the command line themselves; each may also be written with two dashes.
+constexpr const char* QtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowicon", "icon",
+    "qwindowtitle", "title", "session", "display", "name", "visual", "style", "stylesheet"};
+constexpr const char* QtFlags[] = {"reverse", "testability", "dograb", "nograb", "widgetcount"};
+
+[[noreturn]] void Refuse(const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", program_invocation_short_name, what.c_str(),
+                 program_invocation_short_name);
+    std::fflush(stderr);
+    std::exit(2);
+}
+
+// Prints to stdout and ends the program; a failed write is a failure, as in any Debian tool.
+[[noreturn]] void PrintAndExit(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: write error: %s\n", program_invocation_short_name, std::strerror(errno));
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 }  // namespace
+
+std::vector<char*> QtArguments(int argc, char** argv, const std::string& name, const std::string& help)
+{
+    std::vector<char*> kept = {argc > 0 ? argv[0] : program_invocation_name};
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help")
+            PrintAndExit(help);
+        if (argument == "--version") {
+            QFile version(QStringLiteral(":/VERSIONINFO"));
+            const QByteArray number = version.open(QIODevice::ReadOnly) ? version.readAll().trimmed() : QByteArray();
+            PrintAndExit(name + " " + number.toStdString() + "\n");
+        }
+        // Qt's own, with one dash or two.
+        std::string option = argument.size() > 1 && argument[0] == '-' ? argument.substr(argument[1] == '-' ? 2 : 1) : "";
+        const std::size_t equals = option.find('=');
+        const bool valueInline = equals != std::string::npos && (option.compare(0, equals, "style") == 0 ||
+                                                                 option.compare(0, equals, "stylesheet") == 0);
+        bool known = valueInline;
+        bool takesValue = false;
+        for (const char* flag : QtFlags)
+            known = known || option == flag;
+        for (const char* withValue : QtOptionsWithValue)
+            if (option == withValue)
+                known = takesValue = true;
+        if (option.empty() || !known)
+            Refuse("unknown option '" + argument + "'");
+        kept.push_back(argv[i]);
+        if (takesValue) {
+            if (i + 1 >= argc)
+                Refuse("option '" + argument + "' needs a value");
+            kept.push_back(argv[++i]);
+        }
+    }
+    kept.push_back(nullptr);
+    return kept;
+}
 
 std::unique_ptr<QApplication> StartPlatform(int& argc, char** argv)
 {

@@ -2,8 +2,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QApplication;
+
+// The arguments for Qt out of a command line, the program's name first and a null last. -h and
+// --help print help, --version the name and the version record, each to stdout, and end the
+// program with status 0; an option that is neither one of these nor Qt's ends it with one line
+// on stderr and status 2. Needs no display.
+std::vector<char*> QtArguments(int argc, char** argv, const std::string& name, const std::string& help);
 
 // Starts Qt's application object on argc and argv, which Qt keeps for its life. Where the
 // platform cannot start, has no screen, or cannot paint on it, ends the program with one line
