@@ -23,18 +23,28 @@ TApplication* Application = new TApplication;
 
 namespace {
 
-// Ends the program as the main form's window closes.
+// Ends the program as the main form's window closes; before it first shows, checks that the
+// settings let it be played on the screen.
 class TMainFormWatch : public QObject {
 public:
-    using QObject::QObject;
+    explicit TMainFormWatch(TForm* form) : QObject(form->Handle()), FForm(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Close)
             Application->Terminate();
+        if (event->type() == QEvent::Show && !FShown) {
+            FShown = true;
+            const QWidget* window = FForm->Handle();
+            CheckWindowFitsScreen(window, window->height() - FForm->BorderWidth() - FForm->ClientHeight());
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    TForm* FForm;
+    bool FShown = false;
 };
 
 void DisplayException(const std::exception& error)
@@ -83,7 +93,7 @@ void TApplication::ReadCommandLine(int argc, char** argv, const TCommandLine& wo
 void TApplication::SetMainForm(TForm* form)
 {
     FMainForm = form;
-    form->Handle()->installEventFilter(new TMainFormWatch(form->Handle()));
+    form->Handle()->installEventFilter(new TMainFormWatch(form));
 }
 
 void TApplication::Run()

@@ -7,8 +7,11 @@
 #include <QFont>
 #include <QScreen>
 #include <QStringList>
+#include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +45,21 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
             break;
         }
     }
+    // Qt's Wayland plugin gives up with its own name alone; the cause is the socket, which
+    // libwayland looks for as WAYLAND_DISPLAY (wayland-0 unless set) under XDG_RUNTIME_DIR.
+    const auto wayland = [](const QString& message) { return message.contains(QLatin1String("plugin \"wayland")); };
+    if (wayland(text) || std::any_of(StartupMessages->begin(), StartupMessages->end(),
+                                     [&](const TStartupMessage& held) { return wayland(held.text); })) {
+        QString socket = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+        if (!socket.startsWith(QLatin1Char('/')))
+            socket = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                         ? socket + QLatin1String(" (XDG_RUNTIME_DIR is not set)")
+                         : qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + socket;
+        reason = QStringLiteral("no Wayland compositor answered at the socket ") + socket;
+        for (const TStartupMessage& held : *StartupMessages)
+            if (held.text.contains(QLatin1String("wl_display")))
+                reason += QLatin1String(": ") + held.text.trimmed();
+    }
     std::fprintf(stderr, "%s: cannot start: %s\n", program_invocation_short_name, qPrintable(reason.trimmed()));
     std::fflush(stderr);
     std::_Exit(1);
@@ -55,15 +73,47 @@ bool CanPaintOnScreen()
     probe.setSurfaceType(QSurface::RasterSurface);
     probe.create();
     QBackingStore store(&probe);
-    store.resize(QSize(1, 1));
+    // One device pixel, whatever the scale: at a scale below 1 a pixel of 1 x 1 rounds to none.
+    const int side = int(std::ceil(1 / probe.devicePixelRatio()));
+    store.resize(QSize(side, side));
     // Where it cannot, Qt's own painter at the start of a paint says so; the answer is ours to give.
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    store.beginPaint(QRegion(0, 0, 1, 1));
+    store.beginPaint(QRegion(0, 0, side, side));
     QPaintDevice* device = store.paintDevice();
     const bool paints = device && device->paintEngine();
     store.endPaint();
     qInstallMessageHandler(previous);
     return paints;
+}
+
+// The settings that scale the window or its text, as Qt reads them from the environment.
+constexpr const char* ScaleSettings[] = {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+                                         "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"};
+constexpr const char* FontSettings[] = {"QT_FONT_DPI"};
+
+// Those of the settings that are set, as NAME=value; where none is, the screen's own.
+QString NamedSettings(bool with_font, const QScreen* screen)
+{
+    QStringList named;
+    for (const char* name : ScaleSettings)
+        if (qEnvironmentVariableIsSet(name))
+            named << QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
+    for (const char* name : FontSettings)
+        if (with_font && qEnvironmentVariableIsSet(name))
+            named << QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
+    if (!named.isEmpty())
+        return named.join(QLatin1String(", "));
+    return with_font ? QStringLiteral("the screen's scale of %1 at %2 dots per inch")
+                           .arg(screen->devicePixelRatio())
+                           .arg(screen->logicalDotsPerInch())
+                     : QStringLiteral("the screen's settings");
+}
+
+[[noreturn]] void CannotStart(const QString& reason)
+{
+    std::fprintf(stderr, "%s: cannot start: %s\n", program_invocation_short_name, qPrintable(reason));
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 // Qt's standard options, which QGuiApplication, QApplication and the X11 platform take out of
@@ -147,6 +197,24 @@ std::unique_ptr<QApplication> StartPlatform(int& argc, char** argv)
         std::fflush(stderr);
         std::_Exit(1);
     }
+    // A scale of 0, below it or not a number leaves nothing to show; Qt takes it all the same.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal scale = screen->devicePixelRatio();
+    if (!(scale > 0) || !std::isfinite(scale))
+        CannotStart(QStringLiteral("%1 gives a scale of %2, and the window needs one above 0")
+                        .arg(NamedSettings(false, screen))
+                        .arg(scale));
+    // A scale that leaves the screen a few pixels wide leaves no room for any window, and every
+    // picture of one costs the scale squared in memory (Qt 6 on X11 takes QT_FONT_DPI for a scale too).
+    constexpr int SmallestScreen = 64;
+    const QSize logical = screen->geometry().size();
+    if (logical.width() < SmallestScreen || logical.height() < SmallestScreen)
+        CannotStart(QStringLiteral("%1 gives a scale of %2, which leaves this screen %3 x %4 pixels, under %5 a side")
+                        .arg(NamedSettings(true, screen))
+                        .arg(scale)
+                        .arg(logical.width())
+                        .arg(logical.height())
+                        .arg(SmallestScreen));
     // Nor can anything be shown where Qt cannot paint on the screen (an X screen of 8 bits,
     // whose visual no image format matches): it would say so for every paint, in lines
     // the player never reads, over a black window.
@@ -162,6 +230,38 @@ std::unique_ptr<QApplication> StartPlatform(int& argc, char** argv)
         (previous ? previous : qt_message_output)(message.type, context, message.text);
     }
     return app;
+}
+
+void CheckWindowFitsScreen(const QWidget* window, int client_top)
+{
+    const QScreen* screen = window->screen();
+    const qreal scale = window->devicePixelRatioF();
+    const QSizeF size = QSizeF(window->size()) * scale;
+    const QSizeF screen_size = QSizeF(screen->geometry().size()) * scale;
+    const QString at = QStringLiteral("at %1 the window would be %2 x %3 pixels")
+                           .arg(NamedSettings(true, screen))
+                           .arg(size.width(), 0, 'f', 0)
+                           .arg(size.height(), 0, 'f', 0);
+    // Below a few pixels a side nothing in it could be told apart, nor clicked.
+    constexpr int Smallest = 64;
+    if (size.width() < Smallest || size.height() < Smallest)
+        CannotStart(QStringLiteral("%1, too small to play (under %2 a side)").arg(at).arg(Smallest));
+    // A window larger than the screen stands with its top-left corner on the work area; beyond
+    // that its backing store only costs memory (four bytes a pixel), up to gigabytes.
+    constexpr int Screens = 4;
+    if (size.width() > Screens * screen_size.width() || size.height() > Screens * screen_size.height())
+        CannotStart(QStringLiteral("%1, more than %2 times this %3 x %4 screen each way")
+                        .arg(at)
+                        .arg(Screens)
+                        .arg(screen_size.width(), 0, 'f', 0)
+                        .arg(screen_size.height(), 0, 'f', 0));
+    // Nor is it played where the menu bar alone is taller than the screen (its work area, which a
+    // window manager may lie about, is not asked here).
+    if (client_top >= screen->geometry().height())
+        CannotStart(QStringLiteral("%1, its client area %2 pixels down, below this screen's %3")
+                        .arg(at)
+                        .arg(client_top * scale, 0, 'f', 0)
+                        .arg(screen_size.height(), 0, 'f', 0));
 }
 
 // The interface's face, named by the program's record UIFONT: its first line is the face, its

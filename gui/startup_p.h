@@ -6,6 +6,7 @@
 #include <vector>
 
 class QApplication;
+class QWidget;
 
 // The arguments for Qt out of a command line, the program's name first and a null last. -h and
 // --help print help, --version the name and the version record, each to stdout, and end the
@@ -17,6 +18,13 @@ std::vector<char*> QtArguments(int argc, char** argv, const std::string& name, c
 // platform cannot start, has no screen, or cannot paint on it, ends the program with one line
 // and status 1 instead of Qt's several lines and its abort.
 std::unique_ptr<QApplication> StartPlatform(int& argc, char** argv);
+
+// Ends the program with one line naming the settings where they make the main window
+// unplayable: under 64 device pixels a side, more than four times the screen each way, or with
+// its client area, which begins client_top pixels down, below the screen's bottom edge as the
+// window stands at the work area's top. Called as the window is about to show, before it is
+// mapped or painted, so that no backing store is made for it.
+void CheckWindowFitsScreen(const QWidget* window, int client_top);
 
 // The interface's face, named by the program's record UIFONT; says where no font at all is found.
 void UseInterfaceFont();
