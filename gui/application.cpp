@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QThread>
 
 #include <cstdio>
@@ -75,7 +77,11 @@ void TApplication::Initialize()
     }
     InstallAccessibleFactory();
     UseInterfaceFont();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    // The record's name has no suffix: read by name as a PNG, without asking the MIME database
+    // and the image plugins what it is.
+    QImageReader icon(QStringLiteral(":/MAINICON"), "png");
+    icon.setAutoDetectImageFormat(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
     QFile version(QStringLiteral(":/VERSIONINFO"));
     if (version.open(QIODevice::ReadOnly))
         QCoreApplication::setApplicationVersion(QString::fromUtf8(version.readAll()).trimmed());

@@ -22,7 +22,7 @@ std::unique_ptr<QApplication> StartPlatform(int& argc, char** argv);
 // Ends the program with one line naming the settings where they make the main window
 // unplayable: under 64 device pixels a side, more than four times the screen each way, or with
 // its client area, which begins client_top pixels down, below the screen's bottom edge as the
-// window stands at the work area's top. Called as the window is about to show, before it is
+// window stands at the screen's top. Called as the window is about to show, before it is
 // mapped or painted, so that no backing store is made for it.
 void CheckWindowFitsScreen(const QWidget* window, int client_top);
 
