@@ -58,7 +58,8 @@ stat() {
 }
 
 . /etc/os-release
-qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || dpkg-query -W -f='${Version}' libqt6core6t64 2>/dev/null || echo "?")
+# Qt's core library, whatever its package is called on this release.
+qt=$(dpkg-query -W -f='${db:Status-Abbrev} ${Version}\n' 'libqt6core6*' 2>/dev/null | awk '/^ii/ { print $2; exit }')
 echo
 echo "$PRETTY_NAME, Qt $qt, $(nproc) CPUs; exec -> board on the screen, ms, median / p95 of $rounds interleaved rounds"
 echo "under one 1024 x 768 Xvfb, Release build:"

@@ -25,8 +25,8 @@ TApplication* Application = new TApplication;
 
 namespace {
 
-// Ends the program as the main form's window closes; before it first shows, checks that the
-// settings let it be played on the screen.
+// Ends the program as the main form's window closes; before it first shows, checks that it can
+// be played on the screen.
 class TMainFormWatch : public QObject {
 public:
     explicit TMainFormWatch(TForm* form) : QObject(form->Handle()), FForm(form) {}
@@ -38,8 +38,9 @@ protected:
             Application->Terminate();
         if (event->type() == QEvent::Show && !FShown) {
             FShown = true;
-            const QWidget* window = FForm->Handle();
-            CheckWindowFitsScreen(window, window->height() - FForm->BorderWidth() - FForm->ClientHeight());
+            QWidget* window = FForm->Handle();
+            CheckWindowCanShow(window, window->height() - FForm->BorderWidth() - FForm->ClientHeight());
+            ReleaseStartupMessages();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -107,12 +108,14 @@ void TApplication::Run()
     FTerminated = false;
     if (FMainForm) {
         FMainForm->Show();
+        ReleaseStartupMessages();
         // A handler of the first show may already have ended the program.
         if (!FTerminated)
             QApplication::exec();
     }
     FTerminated = true;
     FMainForm = nullptr;
+    ReleaseStartupMessages();
     DestroyComponents();
     // Qt 6.4's Wayland plugin can deadlock as it closes its connection (its reading thread
     // may quit holding a read it never finishes); there the platform ends with the process, and
@@ -138,6 +141,7 @@ void TApplication::Terminate()
 
 void TApplication::ShowException(const std::exception& error)
 {
+    ReleaseStartupMessages();
     const std::string message = error.what();
     if (!QApplication::instance()) {
         std::fprintf(stderr, "%s\n", message.c_str());

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -18,21 +17,26 @@
 #include <string>
 #include <errno.h>
 #include <fontconfig/fontconfig.h>
+#include <mutex>
 #include <vector>
 
 namespace {
 
-// Messages of the platform while it starts, held back so that a failed start can say
-// one clear line instead of Qt's several and its abort.
+// Messages of the platform while it starts, until the main window is known to show, held back so
+// that a failed start can say one clear line instead of Qt's several and its abort. Qt may log
+// from its own threads (D-Bus) meanwhile.
 struct TStartupMessage {
     QtMsgType type;
     QString category;
     QString text;
 };
+std::mutex StartupMutex;
 std::vector<TStartupMessage>* StartupMessages = nullptr;
+QtMessageHandler HandlerBefore = nullptr;
 
 void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    const std::lock_guard<std::mutex> lock(StartupMutex);
     if (type != QtFatalMsg) {
         StartupMessages->push_back({type, QString::fromUtf8(context.category ? context.category : ""), text});
         return;
@@ -65,23 +69,23 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
     std::_Exit(1);
 }
 
-// Whether a window's backing store on the primary screen gives a device Qt can paint on. Asked on
-// X11 only, whose screens may have any depth; the window is made, never shown.
-bool CanPaintOnScreen()
+// Whether the window's own backing store gives a device Qt can paint on; resized as Qt resizes it
+// at the first paint, so that nothing is made twice. Asked on X11 only, whose screens may have
+// any depth, before the window is mapped.
+bool CanPaintOn(QWidget* window)
 {
-    QWindow probe;
-    probe.setSurfaceType(QSurface::RasterSurface);
-    probe.create();
-    QBackingStore store(&probe);
-    // One device pixel, whatever the scale: at a scale below 1 a pixel of 1 x 1 rounds to none.
-    const int side = int(std::ceil(1 / probe.devicePixelRatio()));
-    store.resize(QSize(side, side));
+    QBackingStore* store = window->backingStore();
+    if (!store)
+        return true;
+    store->resize(window->size());
+    // One device pixel, whatever the scale: below a scale of 1 a pixel of 1 x 1 rounds to none.
+    const int side = int(std::ceil(1 / window->devicePixelRatioF()));
     // Where it cannot, Qt's own painter at the start of a paint says so; the answer is ours to give.
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    store.beginPaint(QRegion(0, 0, side, side));
-    QPaintDevice* device = store.paintDevice();
+    store->beginPaint(QRegion(0, 0, side, side));
+    QPaintDevice* device = store->paintDevice();
     const bool paints = device && device->paintEngine();
-    store.endPaint();
+    store->endPaint();
     qInstallMessageHandler(previous);
     return paints;
 }
@@ -183,12 +187,9 @@ std::vector<char*> QtArguments(int argc, char** argv, const std::string& name, c
 
 std::unique_ptr<QApplication> StartPlatform(int& argc, char** argv)
 {
-    std::vector<TStartupMessage> held;
-    StartupMessages = &held;
-    const QtMessageHandler previous = qInstallMessageHandler(HoldStartupMessage);
+    StartupMessages = new std::vector<TStartupMessage>;
+    HandlerBefore = qInstallMessageHandler(HoldStartupMessage);
     auto app = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previous);
-    StartupMessages = nullptr;
     // A platform may start with no screen at all (linuxfb without a framebuffer); its own
     // messages then run to several lines, and nothing could be shown.
     if (!QGuiApplication::primaryScreen()) {
@@ -215,24 +216,28 @@ std::unique_ptr<QApplication> StartPlatform(int& argc, char** argv)
                         .arg(logical.width())
                         .arg(logical.height())
                         .arg(SmallestScreen));
-    // Nor can anything be shown where Qt cannot paint on the screen (an X screen of 8 bits,
-    // whose visual no image format matches): it would say so for every paint, in lines
-    // the player never reads, over a black window.
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && !CanPaintOnScreen()) {
-        std::fprintf(stderr, "%s: cannot start: Qt cannot paint on this screen (%d bits a pixel)\n",
-                     program_invocation_short_name, QGuiApplication::primaryScreen()->depth());
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    for (const TStartupMessage& message : held) {
-        const QByteArray category = message.category.toUtf8();
-        const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
-        (previous ? previous : qt_message_output)(message.type, context, message.text);
-    }
     return app;
 }
 
-void CheckWindowFitsScreen(const QWidget* window, int client_top)
+void ReleaseStartupMessages()
+{
+    std::unique_ptr<std::vector<TStartupMessage>> held;
+    {
+        const std::lock_guard<std::mutex> lock(StartupMutex);
+        if (!StartupMessages)
+            return;
+        qInstallMessageHandler(HandlerBefore);
+        held.reset(StartupMessages);
+        StartupMessages = nullptr;
+    }
+    for (const TStartupMessage& message : *held) {
+        const QByteArray category = message.category.toUtf8();
+        const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+        (HandlerBefore ? HandlerBefore : qt_message_output)(message.type, context, message.text);
+    }
+}
+
+void CheckWindowCanShow(QWidget* window, int client_top)
 {
     const QScreen* screen = window->screen();
     const qreal scale = window->devicePixelRatioF();
@@ -262,6 +267,11 @@ void CheckWindowFitsScreen(const QWidget* window, int client_top)
                         .arg(at)
                         .arg(client_top * scale, 0, 'f', 0)
                         .arg(screen_size.height(), 0, 'f', 0));
+    // Nor can anything be shown where Qt cannot paint on the screen (an X screen of 8 bits, whose
+    // visual no image format matches): it would say so for every paint, in lines the player
+    // never reads, over a black window.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !CanPaintOn(window))
+        CannotStart(QStringLiteral("Qt cannot paint on this screen (%1 bits a pixel)").arg(screen->depth()));
 }
 
 // The interface's face, named by the program's record UIFONT: its first line is the face, its

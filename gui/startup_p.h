@@ -15,16 +15,20 @@ class QWidget;
 std::vector<char*> QtArguments(int argc, char** argv, const std::string& name, const std::string& help);
 
 // Starts Qt's application object on argc and argv, which Qt keeps for its life. Where the
-// platform cannot start, has no screen, or cannot paint on it, ends the program with one line
-// and status 1 instead of Qt's several lines and its abort.
+// platform cannot start, has no screen, or a scale that leaves nothing to show, ends the program
+// with one line and status 1 instead of Qt's several lines and its abort. Qt's messages are held
+// until ReleaseStartupMessages, so that a start refused later still says one line.
 std::unique_ptr<QApplication> StartPlatform(int& argc, char** argv);
 
-// Ends the program with one line naming the settings where they make the main window
-// unplayable: under 64 device pixels a side, more than four times the screen each way, or with
-// its client area, which begins client_top pixels down, below the screen's bottom edge as the
-// window stands at the screen's top. Called as the window is about to show, before it is
-// mapped or painted, so that no backing store is made for it.
-void CheckWindowFitsScreen(const QWidget* window, int client_top);
+// Writes the messages held since the platform started, in their order, and holds no more.
+void ReleaseStartupMessages();
+
+// Ends the program with one line where the main window cannot be played: where the settings
+// make it under 64 device pixels a side, more than four times the screen each way, or put its
+// client area, which begins client_top pixels down, below the screen's bottom edge; or where Qt
+// cannot paint on the screen. Called as the window is about to show, before it is mapped or
+// painted.
+void CheckWindowCanShow(QWidget* window, int client_top);
 
 // The interface's face, named by the program's record UIFONT; says where no font at all is found.
 void UseInterfaceFont();
