@@ -37,6 +37,11 @@ QtMessageHandler HandlerBefore = nullptr;
 void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     const std::lock_guard<std::mutex> lock(StartupMutex);
+    // Another thread may have waited here while the messages were released.
+    if (!StartupMessages) {
+        (HandlerBefore ? HandlerBefore : qt_message_output)(type, context, text);
+        return;
+    }
     if (type != QtFatalMsg) {
         StartupMessages->push_back({type, QString::fromUtf8(context.category ? context.category : ""), text});
         return;
