@@ -19,6 +19,8 @@ rows=(
     "--help|--help|0|^Usage: mirdony \[OPTION\]\.\.\.$|"
     "--version|--version|0|^${version_line//./\\.}$|"
     "--version after a Qt option|-style=fusion --version|0|^${version_line//./\\.}$|"
+    "--version after Qt's options with values, two dashes|--qwindowgeometry 300x300+0+0 --style fusion --reverse --version|0|^${version_line//./\\.}$|"
+    "-h after a Qt option's value|-display :65000 -h|0|^Usage: mirdony \[OPTION\]\.\.\.$|"
     "a stray argument|bogus|2||^mirdony: unknown option 'bogus' \(see mirdony --help\)$"
     "an unknown option|--bogus|2||^mirdony: unknown option '--bogus'"
     "an unknown option before --help|-x --help|2||^mirdony: unknown option '-x'"
