@@ -101,18 +101,18 @@ constexpr const char* ScaleSettings[] = {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FAC
 constexpr const char* FontSettings[] = {"QT_FONT_DPI"};
 
 // Those of the settings that are set, as NAME=value; where none is, the screen's own.
-QString NamedSettings(bool with_font, const QScreen* screen)
+QString NamedSettings(bool withFont, const QScreen* screen)
 {
     QStringList named;
     for (const char* name : ScaleSettings)
         if (qEnvironmentVariableIsSet(name))
             named << QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
     for (const char* name : FontSettings)
-        if (with_font && qEnvironmentVariableIsSet(name))
+        if (withFont && qEnvironmentVariableIsSet(name))
             named << QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
     if (!named.isEmpty())
         return named.join(QLatin1String(", "));
-    return with_font ? QStringLiteral("the screen's scale of %1 at %2 dots per inch")
+    return withFont ? QStringLiteral("the screen's scale of %1 at %2 dots per inch")
                            .arg(screen->devicePixelRatio())
                            .arg(screen->logicalDotsPerInch())
                      : QStringLiteral("the screen's settings");
@@ -242,12 +242,12 @@ void ReleaseStartupMessages()
     }
 }
 
-void CheckWindowCanShow(QWidget* window, int client_top)
+void CheckWindowCanShow(QWidget* window, int clientTop)
 {
     const QScreen* screen = window->screen();
     const qreal scale = window->devicePixelRatioF();
     const QSizeF size = QSizeF(window->size()) * scale;
-    const QSizeF screen_size = QSizeF(screen->geometry().size()) * scale;
+    const QSizeF screenSize = QSizeF(screen->geometry().size()) * scale;
     const QString at = QStringLiteral("at %1 the window would be %2 x %3 pixels")
                            .arg(NamedSettings(true, screen))
                            .arg(size.width(), 0, 'f', 0)
@@ -259,19 +259,19 @@ void CheckWindowCanShow(QWidget* window, int client_top)
     // A window larger than the screen stands with its top-left corner on the work area; beyond
     // that its backing store only costs memory (four bytes a pixel), up to gigabytes.
     constexpr int Screens = 4;
-    if (size.width() > Screens * screen_size.width() || size.height() > Screens * screen_size.height())
+    if (size.width() > Screens * screenSize.width() || size.height() > Screens * screenSize.height())
         CannotStart(QStringLiteral("%1, more than %2 times this %3 x %4 screen each way")
                         .arg(at)
                         .arg(Screens)
-                        .arg(screen_size.width(), 0, 'f', 0)
-                        .arg(screen_size.height(), 0, 'f', 0));
+                        .arg(screenSize.width(), 0, 'f', 0)
+                        .arg(screenSize.height(), 0, 'f', 0));
     // Nor is it played where the menu bar alone is taller than the screen (its work area, which a
     // window manager may lie about, is not asked here).
-    if (client_top >= screen->geometry().height())
+    if (clientTop >= screen->geometry().height())
         CannotStart(QStringLiteral("%1, its client area %2 pixels down, below this screen's %3")
                         .arg(at)
-                        .arg(client_top * scale, 0, 'f', 0)
-                        .arg(screen_size.height(), 0, 'f', 0));
+                        .arg(clientTop * scale, 0, 'f', 0)
+                        .arg(screenSize.height(), 0, 'f', 0));
     // Nor can anything be shown where Qt cannot paint on the screen (an X screen of 8 bits, whose
     // visual no image format matches): it would say so for every paint, in lines the player
     // never reads, over a black window.

@@ -25,10 +25,10 @@ void ReleaseStartupMessages();
 
 // Ends the program with one line where the main window cannot be played: where the settings
 // make it under 64 device pixels a side, more than four times the screen each way, or put its
-// client area, which begins client_top pixels down, below the screen's bottom edge; or where Qt
+// client area, which begins clientTop pixels down, below the screen's bottom edge; or where Qt
 // cannot paint on the screen. Called as the window is about to show, before it is mapped or
 // painted.
-void CheckWindowCanShow(QWidget* window, int client_top);
+void CheckWindowCanShow(QWidget* window, int clientTop);
 
 // The interface's face, named by the program's record UIFONT; says where no font at all is found.
 void UseInterfaceFont();
