@@ -6,15 +6,30 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QApplication;
 class QWidget;
 class TForm;
 
+// The command line of a desktop program, in the program's words.
+struct TCommandLine {
+    // What --version prints before the version record: the program's name.
+    std::string Name;
+    // What -h and --help print: the usage, the options, where the manual is.
+    std::string Help;
+};
+
 class TApplication : public TComponent {
 public:
     TApplication();
     ~TApplication() override;
+
+    // Reads the command line before the platform starts, with no display needed: -h and --help
+    // print the help, --version the name and version, to stdout, and end the program with
+    // status 0; Qt's standard options are kept for Initialize; anything else ends it with one
+    // line on stderr and status 2. argv must live as long as the program.
+    void ReadCommandLine(int argc, char** argv, const TCommandLine& words);
 
     // Starts the platform; adopts one that is already running (as under a test runner).
     // Takes the icon, the version, the desktop id and the interface font from the program's records.
@@ -46,6 +61,9 @@ public:
 
 private:
     void SetMainForm(TForm* form);
+    // The arguments Qt is started with, the program's name first; Qt keeps them for its life.
+    std::vector<char*> FArguments;
+    int FArgumentCount = 0;
     std::unique_ptr<QApplication> FOwnedApp;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;

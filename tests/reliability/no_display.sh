@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Started without any display or screen, or on one it cannot paint on, the game must say so in one line on stderr and exit 1, not abort.
+# Started without any display or screen, or on one it cannot paint on, or with no Wayland compositor, the game must say so in one line on stderr and exit 1, not abort.
 # Usage: tests/testenv no_display.sh PATH-TO-mirdony
 set -u
 game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -16,6 +16,7 @@ cases=(
     "display that does not exist|display|DISPLAY=:65000"
     "a framebuffer platform with no framebuffer|screen|QT_QPA_PLATFORM=linuxfb:fb=/dev/no-such-framebuffer"
     "an X screen of 8 bits, which Qt cannot paint on|cannot paint|DISPLAY=@depth8"
+    "Wayland with no compositor|no Wayland compositor answered at the socket|QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-none"
 )
 
 # The 8-bit screen is a private X server of this script's, gone with it.
