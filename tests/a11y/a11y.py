@@ -11,7 +11,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import (  # noqa: E402
     AMBER, BLACK, DEADLINE, FROZEN_SEED, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env,
-    arrows, die_with_parent, freeze_clock, note, private_display, report_failure, type_keys, wait_exit, wait_for)
+    arrows, die_with_parent, launch_game, note, private_display, report_failure, type_keys, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -95,18 +95,8 @@ class Bus(Board):
         self.wm = None
 
     def start_game(self):
-        env = dict(os.environ)
-        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        freeze_clock(env, self.seed)
-        # The game needs no user name, and nss_wrapper's deep binding does not go with the sanitizers.
-        env.pop("NSS_WRAPPER_PASSWD", None)
-        env.pop("NSS_WRAPPER_GROUP", None)
-        if "ASAN_OPTIONS" in env:
-            # Whole stacks through Qt, so that the leak of Qt's bridge in scripts/sanitizer/lsan.supp,
-            # which keys on the bus can bring out, is told from the program's by where it was made.
-            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
-        self.proc = subprocess.Popen([self.app_path], env=env, stdout=self.log, stderr=self.log,
-                                     preexec_fn=die_with_parent)
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.proc = launch_game(self.app_path, env, self.log, seed=self.seed, on_bus=True)
 
     def alive(self):
         if self.proc and self.proc.poll() is not None:

@@ -25,7 +25,7 @@ import e2e  # noqa: E402  (tests/e2e/e2e.py)
 from e2e import Session  # noqa: E402
 from a11y import parse_deals, search_deal, slide_key  # noqa: E402  (tests/a11y/a11y.py)
 from screen import (  # noqa: E402
-    FROZEN_SEED, HOLE, ON_DISPLAY, PITCH, SIDE, Failure, arrows, check, clean_env, die_with_parent, freeze_clock, note,
+    FROZEN_SEED, HOLE, ON_DISPLAY, PITCH, SIDE, Failure, arrows, check, clean_env, die_with_parent, launch_game, note,
     private_display, run_session, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
@@ -426,12 +426,10 @@ class Listener:
         self.times["Orca start to 'Screen reader on.'"] = time.monotonic() - started
 
     def start_game(self):
-        env = freeze_clock(dict(self.env, QT_QPA_PLATFORM="xcb"), self.run.deal.seed)
-        if "ASAN_OPTIONS" in env:
-            # Whole stacks through Qt, which has no frame pointers: a leak of Qt's own that a screen
-            # reader brings out is then told from the program's by where it was made.
-            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
-        self.game = self.start("the game", [self.app_path], env, "game.log")
+        with open(os.path.join(self.run.out, "game.log"), "w") as log:
+            self.game = launch_game(self.app_path, dict(self.env, QT_QPA_PLATFORM="xcb"), log,
+                                   seed=self.run.deal.seed, on_bus=True)
+        self.procs.append(("the game", self.game))
         self.session.app = self.game
 
     def alive(self):

@@ -813,9 +813,19 @@ def check_box_back(session, game, box):
     comes back after a click on the board; where the manager minimizes the game with it (openbox),
     after the game's activation."""
     before = game.layout()
+    from Xlib import error
     session.xdotool("windowunmap", box)
-    wait_for("the manager to take the box for withdrawn",
-             lambda: session.frame_window(box).id == box or not session.viewable(box), timeout=1)
+
+    def withdrawn():
+        try:
+            return session.frame_window(box).id == box or not session.viewable(box)
+        except error.BadWindow:
+            return True  # the manager's frame destroyed as it was walked: the box is withdrawn
+    try:
+        wait_for("the manager to take the box for withdrawn", withdrawn, timeout=1)
+    except Failure:
+        # Brought back already: the manager gave the game the focus as the box went.
+        note(f"under {session.wm} the box was back before it was seen withdrawn")
     # The manager may give the game the focus as the box goes, and that brings it back at once, where
     # the manager puts a window it maps anew: over the board, perhaps.
     time.sleep(0.5)

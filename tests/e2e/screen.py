@@ -162,6 +162,22 @@ def freeze_clock(env, seed=FROZEN_SEED):
     return env
 
 
+def launch_game(app, env, out, err=None, seed=FROZEN_SEED, on_bus=False):
+    """Starts the game as every suite does: env with the clock frozen at seed's deal, stdin closed,
+    stdout to out and stderr to err (or out), gone with the script. Returns the process."""
+    env = freeze_clock(dict(env), seed)
+    # The game needs no user name, and nss_wrapper's deep binding does not go with the sanitizers.
+    env.pop("NSS_WRAPPER_PASSWD", None)
+    env.pop("NSS_WRAPPER_GROUP", None)
+    if on_bus and "ASAN_OPTIONS" in env:
+        # Whole stacks through Qt, which has no frame pointers: a leak of Qt's accessibility bridge
+        # that a bus client brings out (scripts/sanitizer/lsan.supp) is then told from the
+        # program's by where it was made.
+        env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+    return subprocess.Popen([app], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err or out,
+                            preexec_fn=die_with_parent)
+
+
 @functools.cache
 def deal_text(helper, seeds):
     """What the helper prints; a search takes seconds under the sanitizers, and is made once."""
