@@ -124,7 +124,7 @@ public:
 
     QAccessible::State state() const override
     {
-        // The focused cell holds the focus, not the table round it, so that a screen reader
+        // The focused cell is focused, not the table round it, so that a screen reader
         // presents the cell.
         QAccessible::State state = QAccessibleWidget::state();
         state.focused = false;

@@ -164,7 +164,7 @@ public:
     int childCount() const override { return static_cast<int>(widget()->actions().size()); }
     QAccessible::State state() const override
     {
-        // The item the keyboard is on holds the focus, not the menu round it.
+        // The item under keyboard navigation is the focused one, not the menu round it.
         QAccessible::State state = QAccessibleWidget::state();
         state.focused = false;
         return state;

@@ -212,7 +212,7 @@ private:
     bool FUnseen = false;
 };
 
-// Shows each held window's configure events to its hold before Qt sees them.
+// Passes each fixed-size window's configure events to its TSizeHold before Qt sees them.
 class TConfigureGuard : public QAbstractNativeEventFilter {
 public:
     void Hold(xcb_window_t id, TSizeHold* hold) { FHeld[id] = hold; }

@@ -1,4 +1,4 @@
-// Where top-level windows go: centred on the work area, frame and all, at a size that holds, above the window they belong to.
+// Where top-level windows go: centred on the work area, frame and all, kept at their fixed size, above their transient parent.
 #pragma once
 
 #include <QMargins>
