@@ -153,7 +153,7 @@ QAccessibleInterface* InterfaceAt(const QString& path)
 }
 
 // Whether the object offers the AT-SPI interface (the part of its name after the prefix), as the
-// adaptor lists them for it; calls to any other would reach a part it has not.
+// adaptor lists them for it; a call to any other would reach an interface it lacks.
 bool Offers(QAccessibleInterface* iface, const QString& name)
 {
     if (name == u"Accessible" || name == u"Component" || name == u"Application")
@@ -332,8 +332,8 @@ void GuardAccessibilityBus()
 
 bool SendDescriptionChanged(QAccessibleInterface* iface)
 {
-    // Qt before 6.8 sends this event with the object where AT-SPI wants the new description, and
-    // Orca, speaking the description of the object it is on, fails on it.
+    // Before 6.8, Qt sends this event with the object where AT-SPI expects the new description,
+    // and Orca, which speaks the description of the object it is on, fails on it.
     QDBusConnection bus(BusName);
     if (!QAccessible::isActive() || !bus.isConnected() || !iface)
         return false;

@@ -124,8 +124,8 @@ public:
 
     QAccessible::State state() const override
     {
-        // The focused cell is focused, not the table round it, so that a screen reader
-        // presents the cell.
+        // Only the focused cell reports the focused state, not the table round it, so that a
+        // screen reader presents the cell.
         QAccessible::State state = QAccessibleWidget::state();
         state.focused = false;
         return state;
@@ -147,8 +147,8 @@ public:
         for (std::size_t i = 0; i < FCells.size(); ++i)
             if (FCells[i] && FCells[i] == child)
                 return static_cast<int>(i);
-        // A cell left behind is where it was, or a screen reader coming to it late takes it for
-        // an object that has gone and reads nothing.
+        // A retired cell keeps its index; otherwise a screen reader that reaches it late takes
+        // it for a removed object and reads nothing.
         for (const TAccessibleCell* cell : FRetired)
             if (cell == child)
                 return cell->Index();
@@ -378,7 +378,7 @@ private:
     mutable TOwnedInterfaces FOwned;
     // Invalid, so never given a path on the bus, nor kept in Qt's cache.
     mutable std::unique_ptr<TAccessibleCell> FNowhere;
-    // Last, so that it goes first: no picture change reaches a grid being taken apart.
+    // Declared last, so destroyed first: no picture change reaches a grid being destroyed.
     std::unique_ptr<QObject> FWatch;
 };
 

@@ -220,7 +220,7 @@ protected:
 private:
     mutable std::vector<TAccessibleMenuItem*> FItems;
     mutable TOwnedInterfaces FOwned;
-    // Last, so that it goes first; a widget forgets a filter that is gone.
+    // Declared last, so destroyed first; a widget forgets a deleted event filter.
     std::unique_ptr<TMenuWatch> FWatch;
 };
 
