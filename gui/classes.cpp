@@ -28,7 +28,7 @@ TComponent* TComponent::FindComponent(const std::string& name) const
 
 void TComponent::DestroyComponents()
 {
-    // Each leaves the list as it goes.
+    // Each destructor removes its component from the list.
     while (!FOwned.empty())
         delete FOwned.back();
 }

@@ -18,8 +18,8 @@ public:
     virtual ~TObject() = default;
 };
 
-// A named part of a form. A component given an Owner is made with new and belongs to it: the
-// owner frees it, newest first, and one freed before its owner leaves the owner's list.
+// A named part of a form. A component given an Owner is made with new and owned by it: the
+// owner deletes it, newest first; deleted earlier, it removes itself from the owner's list.
 class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* Owner);

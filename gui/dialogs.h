@@ -5,9 +5,9 @@
 
 #include <string>
 
-// A modal box titled after its type, centred on the screen, with the buttons asked for;
+// A modal message box titled after its type, centred on the screen, with the given buttons;
 // the first of Yes and OK is the default, No or Cancel answers Escape.
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
 
-// A modal box titled with the application title, with one OK button and no icon.
+// A modal message box titled with the application title, with one OK button and no icon.
 void ShowMessage(const std::string& Msg);

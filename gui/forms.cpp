@@ -20,7 +20,7 @@
 
 namespace {
 
-// Calls the form's OnExit once the watched widget has lost the keyboard, a popup taking it included.
+// Calls the form's OnExit once the watched widget loses keyboard focus, to a popup too.
 class TExitWatch : public QObject {
 public:
     explicit TExitWatch(TForm& form) : FForm(form) {}
@@ -61,8 +61,7 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
     : TComponent(Owner), FPicture(std::make_unique<QImage>())
 {
     FCanvas = std::make_unique<TCanvas>(*FPicture, Font, [this] {
-        // A paint shows the picture once its handler is done, and the Invalidate that asked
-        // for it has told of a new picture already.
+        // Not during a paint: the Invalidate that requested it has already scheduled the update.
         if (!FPainting)
             FWindow->Client->update();
     });
@@ -73,7 +72,7 @@ TForm::TForm(TComponent* Owner, const std::string& className, const TMethodTable
     FExitWatch = std::make_unique<TExitWatch>(*this);
     client->installEventFilter(FExitWatch.get());
     QObject::connect(client, &TClientWidget::FocusedCellSet, FWindow.get(), [this] {
-        // After the focus itself is told, which the accessible table does on the same signal.
+        // After the focus event, which the accessible table sends on the same signal.
         if (!FPendingAnnouncement.empty())
             QMetaObject::invokeMethod(FWindow.get(), [this] {
                 if (!FPendingAnnouncement.empty() && ClientHoldsKeys())
@@ -268,7 +267,7 @@ void TForm::TellChange(const TGridChange& change)
         client->NotifyCellsChanged(cells);
     if (change.BoxFollows)
         return;
-    // News not yet said is of the state before.
+    // An announcement still pending describes the previous state.
     const bool newsOnCell = !change.News.empty() && !Announces();
     if (!cells.isEmpty() || newsOnCell)
         client->SetNews(newsOnCell ? change.News : std::string());
@@ -284,8 +283,8 @@ void TForm::Announce(const std::string& text)
         FWindow->Client->SetNews(text);
         return;
     }
-    // News of a change made from a menu or a box would be cut short by the focus coming back to
-    // the client area: it waits for that.
+    // After a menu or a dialog, focus returning to the client area would interrupt the
+    // announcement, so it waits for that focus.
     FPendingAnnouncement = text;
     if (ClientHoldsKeys())
         AnnouncePending();
@@ -321,7 +320,7 @@ void TForm::Show()
     if (QGuiApplication::primaryScreen() && (FPosition == poDesktopCenter || FPosition == poScreenCenter))
         area = WorkArea(FWindow.get(), FWindow->size());
     PlaceAtFixedSize(FWindow.get(), area);
-    // The client area has the keys whenever the window is active.
+    // The client area has keyboard focus whenever the window is active.
     FWindow->Client->setFocus();
     FWindow->show();
 }

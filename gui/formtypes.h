@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-// The handlers a form class publishes to its stored resource, by name. Each kind the method is
-// of binds it to a form, once, as the resource is applied: the handler it gives calls the
-// method on that form. The kinds it is not of are empty.
+// A method a form class publishes to its stored resource, by name. The member matching its
+// signature makes, as the resource is applied, a handler that calls the method on that form;
+// the other members are empty.
 class TMethod {
 public:
     template <class F>
@@ -63,17 +63,17 @@ struct TCellGrid {
 // The name a cell of the grid is read by; also its description, read after the name.
 using TCellNameEvent = std::function<std::string(TObject* Sender, int Col, int Row)>;
 
-// A change already drawn on the grid, as assistive technology is told of it (TForm::TellChange).
+// A change already drawn on the grid, as it is reported to assistive technology (TForm::TellChange).
 struct TGridChange {
     // The cells whose names changed, as column and row.
     std::vector<std::pair<int, int>> Cells = {};
-    // The cell that holds the keyboard focus after the change.
+    // The cell that has keyboard focus after the change.
     int FocusCol = 0;
     int FocusRow = 0;
-    // Said once, when it happens (TForm::Announce); empty for none.
+    // Announced once, when it happens (TForm::Announce); empty for none.
     std::string News = {};
-    // The focused cell told even where nothing changed, as a key or a press on it is answered.
+    // Send the focused cell's focus event even if nothing changed: a key or press must get an answer.
     bool TellFocus = false;
-    // A box takes the keyboard at once: the cell is not told, lest a screen reader read it inside the box.
+    // A message box takes keyboard focus next: no focus event, or a screen reader reads the cell inside it.
     bool BoxFollows = false;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-// The library's shift state: the keys held, and for a mouse event the buttons held.
+// The library's shift state: the modifier keys held, and for a mouse event the buttons held.
 TShiftState ShiftState(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons = Qt::NoButton)
 {
     TShiftState shift = 0;
@@ -110,8 +110,8 @@ void TClientWidget::keyPressEvent(QKeyEvent* event)
 
 void TClientWidget::focusInEvent(QFocusEvent*)
 {
-    // Notified once Qt has notified the area itself taking the focus, and only if it has it still
-    // and no box is opening over it: a screen reader would read the cell inside the box.
+    // Queued until Qt has sent the area's own focus event, and only if it still has focus and no
+    // modal dialog is opening over it: a screen reader would read the cell inside the dialog.
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -64,7 +64,7 @@ public:
 
     // Outline in the pen along x1..x2-1 and y1..y2-1, inside filled with the brush.
     void Rectangle(int x1, int y1, int x2, int y2);
-    // Text with its cell's top-left at (x, y), on a box of the brush colour.
+    // Text with its cell's top-left at (x, y), on a rectangle of the brush colour.
     void TextOut(int x, int y, const std::string& text);
 
 private:

@@ -32,7 +32,7 @@ constexpr ButtonKind ButtonKinds[] = {
 };
 
 // QMessageBox wraps its text at half the screen's width, and centres itself before it has
-// taken its final size; this box keeps each line whole while the screen has room for it,
+// taken its final size; this one keeps each line unwrapped while the screen has room for it,
 // and is centred once its size is known.
 class TMessageBox : public QMessageBox {
 public:
@@ -42,13 +42,13 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        // Back from minimized, the box stays where it stood (the player may have moved it).
+        // Restored from minimized, the dialog stays where it was (the player may have moved it).
         if (event->spontaneous())
             return;
         const QMargins frame = ExpectedFrame(this);
         const int natural = NaturalWidth();
         const QRect area = WorkArea(this, QSize(natural, height()));
-        // Never narrower than one pixel: a box of no width is never mapped, and its modality with it.
+        // At least one pixel wide: a zero-width window is never mapped, so the dialog would not show.
         FWidth = std::max(1, std::min(natural, area.width() - frame.left() - frame.right()));
         Fit();
         PlaceAtFixedSize(this, area);
@@ -56,8 +56,8 @@ protected:
 
     bool event(QEvent* event) override
     {
-        // QMessageBox sizes itself again on each layout request, which on screen shows as the box
-        // jumping to its own width and back; once the width is chosen here, only this one holds.
+        // QMessageBox resizes itself on each layout request, so the dialog would flicker between
+        // its own width and this one; once the width is chosen here, it is kept.
         if (event->type() == QEvent::LayoutRequest && FWidth > 0) {
             const bool done = QDialog::event(event);
             Fit();
@@ -102,9 +102,9 @@ int RunMessageBox(const std::string& title, QMessageBox::Icon icon, const std::s
 {
     TMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text));
     box.setTextFormat(Qt::PlainText);
-    // Read with the title as the box opens. Orca 48, on the platform that has announcements, reads
-    // a box's description for it and not its labels; Orca 43 finds the text among the labels and
-    // would read a description as well.
+    // Read with the title as the dialog opens. Where Qt has announcements (6.8), Orca 48 reads a
+    // dialog's description instead of its labels; Orca 43 reads the labels, and would read a
+    // description too.
     if (CanAnnounce())
         box.setAccessibleDescription(box.text());
     std::vector<std::pair<QPushButton*, TModalResult>> made;
@@ -125,8 +125,8 @@ int RunMessageBox(const std::string& title, QMessageBox::Icon icon, const std::s
         KeepInReach(&box, owner);
     }
     box.exec();
-    // With no window manager nobody gives the keys back to the window once its box is gone. A
-    // Wayland compositor does, and a client's own activation there can outlive the box's surface.
+    // With no window manager nothing gives keyboard focus back once the dialog closes. A Wayland
+    // compositor does, and a client's own activation there can outlive the dialog's surface.
     if (owner && ProgramPlacesWindows() && owner->window()->isVisible())
         owner->window()->activateWindow();
     for (const auto& [button, result] : made)

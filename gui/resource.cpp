@@ -29,7 +29,7 @@ public:
 
     void Load();
 
-    // The readers of the values; where names the value in what they throw.
+    // Value readers; where names the value in the exception they throw.
     int Int(const QJsonValue& value, const std::string& where) const;
     std::string Text(const QJsonValue& value, const std::string& where) const;
     TColor Color(const QJsonValue& value, const std::string& where) const;
@@ -40,7 +40,7 @@ public:
            std::initializer_list<std::pair<const char*, E>> names) const;
 
     TFont ReadFont(const QJsonValue& value) const;
-    // The published method value names, of the kind given, bound to the form.
+    // Binds to the form the published method that value names, of the given kind.
     template <class Event>
     Event Handler(const QJsonValue& value, const std::string& where, std::function<Event(TComponent*)> TMethod::*kind,
                   const char* kindName) const;

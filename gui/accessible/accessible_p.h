@@ -33,23 +33,22 @@ QAccessibleInterface* NewAccessibleGrid(TClientWidget* client);
 QAccessibleInterface* NewAccessibleMenuBar(TMenuBarWidget* bar);
 QAccessibleInterface* NewAccessiblePopup(TPopupMenu* menu);
 
-// Puts a gate before Qt's AT-SPI adaptor as soon as Qt opens the accessibility bus, so that no
-// call, whatever its arguments, reaches the adaptor where it would read past them. Calling it
-// again changes nothing.
+// Checks incoming D-Bus calls before Qt's AT-SPI adaptor, from the moment Qt opens the
+// accessibility bus, so that no call reads past its arguments there. Idempotent.
 void GuardAccessibilityBus();
-// Tells AT-SPI that iface's description changed, with the new one, as AT-SPI defines the event;
-// false where there is no accessibility bus to tell.
+// Sends AT-SPI's description-changed event for iface, with the new description; false where
+// there is no accessibility bus.
 bool SendDescriptionChanged(QAccessibleInterface* iface);
 
-// What the interfaces share: who may press, how news goes out, who frees what.
+// What the interfaces share: who may press, how announcements go out, who frees what.
 
-// A modal box elsewhere keeps presses from this window, as it keeps the mouse's. A closed
+// A modal dialog elsewhere blocks presses on this window, as it blocks the mouse. A closed
 // submenu's items still run their commands, as Qt's own do.
 bool Blocked(const QWidget* widget);
 
 void Announce(QAccessibleInterface* iface, QAccessible::Event type);
 
-// Runs press on target once the call from the bus has returned, so that a modal box it opens
+// Runs press on target once the D-Bus call has returned, so that a modal dialog it opens
 // does not hold the caller; not if target has gone or is blocked by then.
 template <typename Widget, typename Press>
 void PressLater(Widget* target, Press press)

@@ -1,5 +1,5 @@
-// A gate between the accessibility bus and Qt's AT-SPI adaptor: calls the adaptor would read past
-// their arguments for, or send to an interface the object has not, are answered with an error here.
+// Checks D-Bus calls before Qt's AT-SPI adaptor: a call with too few or wrong arguments, or to an
+// interface the object lacks, gets an error reply here; the adaptor would read past its arguments.
 #include "gui/accessible/accessible_p.h"
 
 #include <QAccessible>
@@ -153,7 +153,7 @@ QAccessibleInterface* InterfaceAt(const QString& path)
 }
 
 // Whether the object offers the AT-SPI interface (the part of its name after the prefix), as the
-// adaptor lists them for it; calls to any other would reach a part it has not.
+// adaptor lists them for it; a call to any other would reach an interface it lacks.
 bool Offers(QAccessibleInterface* iface, const QString& name)
 {
     if (name == u"Accessible" || name == u"Component" || name == u"Application")
@@ -259,8 +259,8 @@ public:
     }
 
 private:
-    // Gone in for the adaptor before Qt registered it, the gate finds it among the children of
-    // Qt's bridge, which Qt registers at the path of the device event controller before it.
+    // Registered before Qt's adaptor, the check finds it later among the children of Qt's bridge,
+    // which Qt registers first, at the device event controller's path.
     QDBusVirtualObject* Adaptor() const
     {
         if (!FAdaptor) {
@@ -276,9 +276,9 @@ private:
     mutable QPointer<QDBusVirtualObject> FAdaptor;
 };
 
-// Takes the path of Qt's adaptor for the gate. Qt tells of the change before it registers the
-// adaptor and makes the program known: the gate then takes the free path, and Qt's registration
-// fails; should Qt tell after, the gate takes the adaptor's place.
+// Registers the check at the adaptor's object path. If Qt notifies the activation observer before
+// it registers its adaptor, the path is free and Qt's own registration fails; if after, the check
+// replaces the adaptor.
 void Gate()
 {
     QDBusConnection bus(BusName);
@@ -332,8 +332,8 @@ void GuardAccessibilityBus()
 
 bool SendDescriptionChanged(QAccessibleInterface* iface)
 {
-    // Qt before 6.8 sends this event with the object where AT-SPI wants the new description, and
-    // Orca, speaking the description of the object it is on, fails on it.
+    // Before 6.8, Qt sends this event with the object where AT-SPI expects the new description,
+    // and Orca, which speaks the description of the object it is on, fails on it.
     QDBusConnection bus(BusName);
     if (!QAccessible::isActive() || !bus.isConnected() || !iface)
         return false;

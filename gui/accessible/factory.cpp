@@ -33,7 +33,7 @@ void InstallAccessibleFactory()
     GuardAccessibilityBus();
 }
 
-// Qt tells AT-SPI of an announcement from 6.8 on; before it there is no such event to send.
+// Qt sends announcements to AT-SPI from 6.8 on; before, there is no such event.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 bool CanAnnounce()
 {
@@ -44,8 +44,8 @@ void AnnounceText(QObject* source, const QString& text)
 {
     if (!QAccessible::isActive() || text.isEmpty())
         return;
-    // From what has the focus within source, if anything: a screen reader drops news from
-    // elsewhere that follows other news too closely (in fast play), but not the focused object's.
+    // Sent from the focused object within source, if any: a screen reader drops an announcement
+    // that follows another too closely (in fast play), unless it comes from the focused object.
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(source);
     if (!iface)
         return;

@@ -56,9 +56,9 @@ public:
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    // Left for a successor, another object, so that a screen reader does not take the two for
-    // one: reads from now on as it read when its focus was last told, focused then included, so
-    // that a screen reader that comes to that focus event late (in fast play) reads what was told.
+    // Replaced by a new object, so that a screen reader does not take the two for one. From now on
+    // it reads as it did at its last focus event, focused state included: a screen reader that
+    // handles that event late (in fast play) still reads what was sent.
     void Retire(const QString& name, const QString& description, bool focused)
     {
         FRetired = true;
@@ -67,7 +67,7 @@ public:
         FRetiredFocused = focused;
     }
     int Index() const { return FIndex; }
-    // News said with this cell's focus, as its description.
+    // The announcement sent with this cell's focus event, as its description.
     void SetNews(const QString& news) { FNews = news; }
     const QString& News() const { return FNews; }
 
@@ -112,7 +112,7 @@ public:
     {
         return CellText(&TClientWidget::HasCellDescriptions, &TClientWidget::CellDescription, index);
     }
-    // The cell with the keyboard focus; -1 while the area has it not, or a submenu holds the keys.
+    // The cell with keyboard focus; -1 while the area lacks it or a submenu has the keyboard grab.
     int FocusedIndex() const
     {
         const int col = Client()->FocusedCol(), row = Client()->FocusedRow();
@@ -124,8 +124,8 @@ public:
 
     QAccessible::State state() const override
     {
-        // The focused cell holds the focus, not the table round it, so that a screen reader
-        // presents the cell.
+        // Only the focused cell reports the focused state, not the table round it, so that a
+        // screen reader presents the cell.
         QAccessible::State state = QAccessibleWidget::state();
         state.focused = false;
         return state;
@@ -147,8 +147,8 @@ public:
         for (std::size_t i = 0; i < FCells.size(); ++i)
             if (FCells[i] && FCells[i] == child)
                 return static_cast<int>(i);
-        // A cell left behind is where it was, or a screen reader coming to it late takes it for
-        // an object that has gone and reads nothing.
+        // A retired cell keeps its index; otherwise a screen reader that reaches it late takes
+        // it for a removed object and reads nothing.
         for (const TAccessibleCell* cell : FRetired)
             if (cell == child)
                 return cell->Index();
@@ -205,8 +205,8 @@ protected:
     ~TAccessibleGrid() override = default;
 
 private:
-    // A cell's text from the form's handler, if it has one; read from the bus, where an error box
-    // has no place, so a handler that throws leaves the text empty.
+    // A cell's text from the form's handler, if any. Read during a D-Bus call, where no error
+    // dialog may open, so a handler that throws leaves the text empty.
     QString CellText(bool (TClientWidget::*has)() const, std::string (TClientWidget::*read)(int, int) const,
                      int index) const
     {
@@ -228,12 +228,11 @@ private:
         return texts;
     }
 
-    // A screen reader presents the focused cell with its name and description as it reads
-    // them then, and reads nothing new of the object it is on. News is the description of the
-    // focused cell while the focus stays on it and nothing changes: the cell that carried the last
-    // is left behind then. News of a change comes on a new object, whose focus is told; news of
-    // nothing changed, on the cell the screen reader is still on, as a change of its description,
-    // which Orca speaks of the object it is on.
+    // A screen reader reads the focused cell's name and description once, on the focus event,
+    // and ignores later changes to the object it is on. So an announcement travels as the
+    // focused cell's description. After a change, the cell is replaced by a new object and that
+    // object gets the focus event. With no change, the cell keeps focus and gets a
+    // description-changed event, which Orca speaks for the object it is on.
     void AnnounceFocus()
     {
         const int index = FocusedIndex();
@@ -261,7 +260,7 @@ private:
         Announce(FTold, QAccessible::Focus);
     }
 
-    // On the bus as AT-SPI defines the event; to Qt's handlers where there is no bus.
+    // As AT-SPI defines the event on the bus; through Qt where there is no bus.
     static void TellDescription(TAccessibleCell* cell)
     {
         if (!SendDescriptionChanged(cell))
@@ -277,10 +276,9 @@ private:
         FNewsCell = nullptr;
     }
 
-    // Only the cells the form names are read and told: a style changes none, a move two. A cell
-    // whose tile changes under the focus is told where announcements are missing as a new object,
-    // which the focus then comes to: a screen reader reads nothing new of the object it is on, and
-    // takes a name change of a cell for no news.
+    // Only the cells the form names are read again: a style changes none, a move two. Where Qt
+    // has no announcements, a focused cell whose tile changes is replaced by a new object that
+    // gets the focus: a screen reader ignores a name change of the object it is on.
     void Refresh(const QList<QPoint>& cells)
     {
         if (static_cast<int>(FNames.size()) != Count())
@@ -304,14 +302,14 @@ private:
                 continue;
             }
             if (FCells[i] == FNewsCell) {
-                // Left by the focus already: it keeps its place, and reads no news from now on.
+                // Focus has left it: it stays in place, without the announcement.
                 FNewsCell->SetNews({});
                 FNewsCell = nullptr;
                 TellDescription(FCells[i]);
             }
             Announce(FCells[i], QAccessible::NameChanged);
         }
-        // The news was of the state before.
+        // The announcement described the previous state.
         LeaveNews();
     }
 
@@ -336,9 +334,9 @@ private:
         return found == FCells.end() ? -1 : static_cast<int>(found - FCells.begin());
     }
 
-    // The cell at index left behind, reading name and what it described; its successor is made
-    // when next asked for. A screen reader behind the keys may still come to it, seconds late in
-    // fast play: the last KeptRetired are kept.
+    // Retires the cell at index with its name and description; a new one is made when next asked
+    // for. A screen reader lagging behind the keyboard may reach a retired cell seconds late in
+    // fast play, so the last KeptRetired are kept.
     void Replace(int index, const QString& name)
     {
         TAccessibleCell* cell = FCells[index];
@@ -372,7 +370,7 @@ private:
     mutable std::vector<TAccessibleCell*> FCells;
     std::vector<TAccessibleCell*> FRetired;
     TAccessibleCell* FNewsCell = nullptr;
-    // The cell whose focus was told last, and whether the area has lost the focus or a cell
+    // The cell that got the last focus event, and whether the area has lost focus or a cell
     // changed since.
     TAccessibleCell* FTold = nullptr;
     bool FLeft = false;
@@ -380,7 +378,7 @@ private:
     mutable TOwnedInterfaces FOwned;
     // Invalid, so never given a path on the bus, nor kept in Qt's cache.
     mutable std::unique_ptr<TAccessibleCell> FNowhere;
-    // Last, so that it goes first: no picture change reaches a grid being taken apart.
+    // Declared last, so destroyed first: no picture change reaches a grid being destroyed.
     std::unique_ptr<QObject> FWatch;
 };
 

@@ -164,7 +164,7 @@ public:
     int childCount() const override { return static_cast<int>(widget()->actions().size()); }
     QAccessible::State state() const override
     {
-        // The item the keyboard is on holds the focus, not the menu round it.
+        // The item under keyboard navigation is the focused one, not the menu round it.
         QAccessible::State state = QAccessibleWidget::state();
         state.focused = false;
         return state;
@@ -220,7 +220,7 @@ protected:
 private:
     mutable std::vector<TAccessibleMenuItem*> FItems;
     mutable TOwnedInterfaces FOwned;
-    // Last, so that it goes first; a widget forgets a filter that is gone.
+    // Declared last, so destroyed first; a widget forgets a deleted event filter.
     std::unique_ptr<TMenuWatch> FWatch;
 };
 

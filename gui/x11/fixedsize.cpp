@@ -52,9 +52,9 @@ void DenyResize(xcb_connection_t* connection, QWidget* window)
 // fullscreen request. It watches the platform window, which the manager resizes; the widget
 // inside keeps its fixed size, and would sit in a grey field.
 //
-// A manager may resize in steps, or in a storm, or insist: the size is asked back at once a few
-// times a second at most, and once more when the resizes have stopped for a while, so that it is
-// back soon after any burst and never fought over for ever.
+// A manager may resize in steps, in a burst, or repeatedly. The fixed size is requested again
+// at most a few times a second, and once more after the resizes stop, so the window is soon
+// back at its size and the program never fights the manager for ever.
 class TSizeHold : public QObject {
 public:
     explicit TSizeHold(QWidget* window) : QObject(window), FWindow(window), FId(xcb_window_t(window->winId()))
@@ -92,10 +92,9 @@ public:
 
     ~TSizeHold() override;
 
-    // True for a configure event Qt is not to see: one at a size larger than the window's screen,
-    // which a fixed-size window never asks for and Qt would make a backing store for (gigabytes,
-    // for some sizes). Qt's idea of the window's size stays the fixed one, so the size is asked
-    // back past Qt.
+    // True for a configure event Qt must not see: one larger than the window's screen, which a
+    // fixed-size window never requests and for which Qt would allocate a backing store (gigabytes,
+    // for some sizes). Qt keeps the fixed size, so the request to restore it bypasses Qt.
     bool Refuses(const QSize& configured)
     {
         const QSize screen = DeviceScreenSize(FWindow);
@@ -134,11 +133,10 @@ private:
         }
     }
 
-    // The place is never asked for: a manager puts a window back where it stood as the state it
-    // was enlarged for goes (each of openbox, fluxbox, icewm and i3 does), and a resize leaves the
-    // window where it stands. A place the program asked back would be Qt's word
-    // for it, which is the manager's: fluxbox's, as a window goes fullscreen, is a pixel up and
-    // left of the window, which would move that way at every change.
+    // Only the size is restored, not the position: when a maximized or fullscreen state ends,
+    // openbox, fluxbox, icewm and i3 all put the window back, and a resize does not move it.
+    // Restoring the position would use Qt's idea of it, which comes from the manager, and fluxbox
+    // reports it a pixel up and left when going fullscreen: the window would drift at each change.
     void Restore()
     {
         if (FQueued)
@@ -214,7 +212,7 @@ private:
     bool FUnseen = false;
 };
 
-// Shows each held window's configure events to its hold before Qt sees them.
+// Passes each fixed-size window's configure events to its TSizeHold before Qt sees them.
 class TConfigureGuard : public QAbstractNativeEventFilter {
 public:
     void Hold(xcb_window_t id, TSizeHold* hold) { FHeld[id] = hold; }

@@ -1,4 +1,4 @@
-// Centring top-level windows with their frame: on X11 the one last seen, and moving once a manager tells another.
+// Centring top-level windows with their frame: on X11 the last one seen, moved once if the window manager reports another.
 #include "gui/x11/placement_p.h"
 
 #include "gui/x11/x11_p.h"
@@ -27,16 +27,15 @@
 // frame on the point asked for, but it does not hold: openbox puts the frame a title bar's height
 // too low, icewm treats it as NorthWestGravity, i3 ignores it, and Qt writes StaticGravity into
 // WM_NORMAL_HINTS at every show. What the managers keep is the client's own place (StaticGravity),
-// at the map (but i3, which centres a new window itself) and on a later move, and each tells the
+// at the map (but i3, which centres a new window itself) and on a later move, and each reports the
 // frame once it has framed the window: by _NET_FRAME_EXTENTS or, where it does not set that (i3),
 // by the window it put round the client. So a window is placed for the frame last seen round a
-// window of this program and, when its own frame is told and the window does not stand where that
-// frame needs it, moved once.
+// window of this program and moved once if its own frame, when reported, needs another place.
 
 namespace {
 
-// A frame as a window manager tells it (device pixels), believed only where it could be true:
-// no extent negative or larger than a quarter of the screen's side it lies along.
+// A frame as a window manager reports it (device pixels), trusted only if plausible: no extent
+// negative or larger than a quarter of the screen's side it lies along.
 std::optional<QMargins> PlausibleFrame(qint64 left, qint64 top, qint64 right, qint64 bottom, const QSize& screen)
 {
     const auto fits = [](qint64 extent, int side) { return extent >= 0 && extent <= side / 4; };
@@ -113,14 +112,14 @@ void Centre(QWidget* window, const QRect& area, const QMargins& frame)
     window->setGeometry(QRect(client.toPoint(), Intended(window)));
 }
 
-// A window placed for a frame the manager has yet to notify.
+// A window placed for a frame the manager has yet to report.
 struct TPendingFrame {
     QPointer<QWidget> Window;
     QRect Area;
     bool ReadsProperty;
 };
 
-// Sees the manager tell a window's frame: _NET_FRAME_EXTENTS as it is set (before the map or,
+// Watches for a window's frame: _NET_FRAME_EXTENTS as it is set (before the map or,
 // under fluxbox, right after it), or the window round the client at the map where the manager
 // sets no such property. The events are Qt's own (it selects them on every window it makes);
 // they pass on untouched.
@@ -191,8 +190,8 @@ private:
         if (!pending.Window)
             return;
         // Where the window stands is read, not assumed, as a manager may have put it elsewhere (i3
-        // centres a new window on the screen itself). The move goes straight out: Qt may not yet
-        // have heard where the manager put the window, and would take a move there for none.
+        // centres a new window on the screen itself). The move bypasses Qt: Qt may not yet know
+        // where the manager put the window, and would ignore a move to where it believes it is.
         const QPoint wanted = CentredClient(pending.Window, pending.Area, frame);
         xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
             FConnection, xcb_translate_coordinates(FConnection, id, Root(FConnection), 0, 0), nullptr);

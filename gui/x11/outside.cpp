@@ -1,4 +1,4 @@
-// What other X clients do to the program's windows: a box they hide comes back, a window they destroy ends the program.
+// What other X clients do to the program's windows: a dialog they hide comes back, a window they destroy ends the program.
 #include "gui/x11/placement_p.h"
 
 #include "gui/x11/x11_p.h"
@@ -19,12 +19,12 @@
 
 namespace {
 
-// A modal box blocks the window under it, and Qt drops that window's presses and keys without a
-// word. Hidden from the player (minimized on its own, as a window manager may allow, or unmapped
-// by another client), the box would leave the game deaf. So a press, a key or the activation of the blocked
-// window brings the box back, mapped, raised and active; with no window manager, which would be
-// the only one to map it again, the box is mapped again as soon as it is unmapped. The events are
-// Qt's own, selected on every window it makes; they pass on untouched.
+// A modal dialog blocks its transient parent, and Qt silently drops that window's mouse and key
+// events. If the dialog is hidden (minimized alone, as some window managers allow, or unmapped by
+// another client), the game would ignore all input. So a press, a key or the activation of the
+// blocked window brings the dialog back, mapped, raised and active. With no window manager to map
+// it again, it is remapped as soon as it is unmapped. The events are Qt's own, selected on every
+// window it makes; they pass on untouched.
 class TBoxReach : public QObject, public QAbstractNativeEventFilter {
 public:
     TBoxReach(QWidget* box, const QWidget* owner) : QObject(box), FBox(box), FOwner(owner->window())
@@ -97,7 +97,7 @@ private:
         return window;
     }
 
-    // After Qt has seen the event: it may be the box's own closing that unmapped it.
+    // After Qt has handled the event: the dialog's own closing may have unmapped it.
     void Later(bool unmapped)
     {
         FUnmapped |= unmapped;
@@ -122,7 +122,7 @@ private:
         xcb_get_window_attributes_reply_t* attributes =
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
         // A client maps an iconic window to have it back (ICCCM 4.1.4); a window manager that
-        // keeps it mapped in a hidden frame hears the activation below.
+        // keeps it mapped in a hidden frame handles the activation below.
         if (attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED)
             xcb_map_window(connection, id);
         std::free(attributes);
@@ -155,7 +155,7 @@ private:
 };
 
 // Ends the program when a window of it is destroyed by someone else: reparented into another
-// client's window, it goes with that window. Qt would run on without it, as it does not hear
+// client's window, it goes with that window. Qt would run on without it, as it is not notified
 // of the loss. Qt itself destroys a window only after taking it from its QWindow, so a window
 // still held by one was destroyed from outside.
 class TDestroyWatch : public QAbstractNativeEventFilter {

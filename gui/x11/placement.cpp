@@ -1,4 +1,4 @@
-// Where top-level windows go: whether the program may say, at their fixed size, and above which window they stay.
+// Where top-level windows go: whether the program may place them, at their fixed size, and above which window they stay.
 #include "gui/x11/placement_p.h"
 
 #include "gui/x11/x11_p.h"

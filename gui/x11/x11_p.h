@@ -13,7 +13,7 @@ class QRect;
 class QWidget;
 
 // The two halves of PlaceAtFixedSize.
-// Centres the window on area for its expected frame, and moves it once its own frame is told.
+// Centres the window on area for its expected frame, and moves it once its own frame is reported.
 void PlaceWindow(QWidget* window, const QRect& area);
 // Denies the window manager's resize, and brings the window back when it is enlarged anyway.
 void KeepFixedSize(QWidget* window);
@@ -49,7 +49,7 @@ struct TManager {
 // A window manager is running when the window it names on the root names itself again.
 TManager RunningManager(xcb_connection_t* connection);
 
-// The size of a window's screen in device pixels, the measure of what a manager may say of it.
+// The size of a window's screen in device pixels, against which a manager's reports are checked.
 QSize DeviceScreenSize(const QWidget* window);
 
 // A point of the window's screen, from logical to device pixels and back; Qt keeps a screen's
