@@ -5,6 +5,7 @@
 #include "gui/forms.h"
 #include "gui/handlers_p.h"
 #include "gui/messagebox_p.h"
+#include "gui/wayland/windowsystem_p.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -146,6 +147,7 @@ void TApplication::Initialize()
         std::vector<TStartupMessage> held;
         StartupMessages = &held;
         const QtMessageHandler previous = qInstallMessageHandler(HoldStartupMessage);
+        ChooseWindowSystem();
         FOwnedApp = std::make_unique<QApplication>(argc, argv);
         qInstallMessageHandler(previous);
         StartupMessages = nullptr;
