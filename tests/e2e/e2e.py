@@ -2,6 +2,7 @@
 # Plays the built game in a private Xvfb, bare or under a window manager: input by xdotool, checks read from screenshots.
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,7 +33,17 @@ WINDOW_MANAGERS = {
     "fluxbox": (["fluxbox"], "{home}/.fluxbox"),
     "icewm": (["icewm"], None),
     "i3": (["i3", "-c", "{files}/config"], "{config_home}/i3"),
+    # The desktops' own compositors as X11 window managers, each on buses of its own (DESKTOPS).
+    "gnome": (["gnome-shell", "--x11", "--replace"], None),
+    # KWin composites on an overlay window, which a screenshot of Xvfb's root leaves black: not here.
+    "kwin": (["env", "KWIN_COMPOSE=N", "kwin_x11", "--replace"], None),
+    # GNOME on Wayland: GNOME Shell nested in the X server, whose window is its one output; the game
+    # starts as in a Wayland session, with the Wayland socket and XWayland's display, and chooses.
+    "gnome-wayland": (["gnome-shell", "--nested", "--wayland"], None),
 }
+# The managers that are a desktop's shell: they start on a system bus and a session bus of their
+# own, as a session has them, and the scenarios also check what that desktop's users do to a window.
+DESKTOPS = {"gnome", "kwin", "gnome-wayland"}
 
 
 class Session:
@@ -45,8 +56,13 @@ class Session:
         self.wm = wm
         self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-e2e-")
         self.wm_proc = None
+        self.buses = []
         self.app = None
         self.x = None
+        # Where input goes and screenshots come from, when the game is on another X server
+        # (XWayland's) than the one tests/testenv gives; the same one otherwise.
+        self.input_x = None
+        self.client = None
         self.log = open(os.path.join(self.tmp.name, "log"), "w+")
         self.start_display()
         if wm and start_wm:
@@ -58,7 +74,7 @@ class Session:
         self.display = os.environ["DISPLAY"]
         self.env = dict(os.environ, DISPLAY=self.display)
         from Xlib import display
-        self.x = display.Display(self.display)
+        self.x = self.input_x = display.Display(self.display)
 
     def wm_env(self):
         # The tests' clean environment, with nothing of the user's: folders of its own, only its own config.
@@ -81,8 +97,15 @@ class Session:
             for name in sorted(os.listdir(ours)):
                 shutil.copy(os.path.join(ours, name), files)
         command = [part.replace("{files}", files or "") for part in command]
+        if self.wm in DESKTOPS:
+            env.update(self.start_buses(env))
+        nested = self.wm == "gnome-wayland"
+        if nested:
+            env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = f"{self.width}x{self.height}"
         self.wm_proc = subprocess.Popen(command, env=env, cwd=env["HOME"], stdout=self.log, stderr=self.log,
                                         preexec_fn=die_with_parent)
+        if nested:
+            self.connect_client(env)
         # The manager names itself on the root early in its start; it is ready once it frames a window.
         from Xlib import X
         probe = self.x.screen().root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
@@ -91,9 +114,70 @@ class Session:
         wait_for(f"{self.wm} to frame a window", lambda: self.wm_framed(probe))
         probe.destroy()
         self.x.sync()
-        # A panel's share of the screen is told once the panel is up.
-        if self.manager_lists("_NET_WORKAREA"):
+        # A panel's share of the screen is told once the panel is up. GNOME Shell tells the whole
+        # screen first and its top bar's share a moment later; KWin, with no Plasma panel, tells none.
+        if self.wm in ("gnome", "gnome-wayland"):
+            whole = [0, 0, self.width, self.height]
+            wait_for("GNOME Shell's top bar to be left out of the work area",
+                     lambda: (self.root_values("_NET_WORKAREA") or whole)[:4] != whole)
+            # It opens on the overview, which Escape leaves, as a player would.
+            screen.type_keys(self.input_x, ["Escape"])
+            self.wait_still("the overview to close")
+        elif self.wm != "kwin" and self.manager_lists("_NET_WORKAREA"):
             wait_for(f"{self.wm} to tell its work area", lambda: self.root_values("_NET_WORKAREA"))
+
+    def wait_still(self, what):
+        """Waits until two screenshots a third of a second apart are the same."""
+        last = [None]
+
+        def still():
+            time.sleep(0.3)
+            now = self.picture().data
+            same, last[0] = now == last[0], now
+            return same
+        wait_for(what, still)
+
+    def connect_client(self, env):
+        """Once the nested compositor is up: its Wayland socket, XWayland's display (the one mutter
+        names in its log) and that display's key; the X connection goes to XWayland from then on."""
+        runtime = env["XDG_RUNTIME_DIR"]
+
+        def up():
+            check(self.wm_proc.poll() is None, f"{self.wm} exited with status {self.wm_proc.returncode}")
+            wayland = [n for n in os.listdir(runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
+            keys = [n for n in os.listdir(runtime) if n.startswith(".mutter-Xwaylandauth.")]
+            with open(self.log.name, errors="replace") as log:
+                named = re.search(r"Using public X11 display (:\d+)", log.read())
+            return (wayland[0], keys[0], named.group(1)) if wayland and keys and named else None
+        wayland, key, name = wait_for(f"{self.wm}'s Wayland socket and XWayland's display", up)
+        self.client = {"WAYLAND_DISPLAY": os.path.join(runtime, wayland), "DISPLAY": name,
+                       "XAUTHORITY": os.path.join(runtime, key)}
+        os.environ["XAUTHORITY"] = self.client["XAUTHORITY"]
+        self.x = wait_for("XWayland to take a connection", lambda: self.try_display(self.client["DISPLAY"]))
+
+    @staticmethod
+    def try_display(name):
+        from Xlib import display, error, ext
+        # python-xlib 0.33 fails to open XWayland's display as it adds RANDR's events, whose number
+        # another extension's has there; nothing here asks RANDR.
+        ext.__extensions__ = [e for e in ext.__extensions__ if e[0] != "RANDR"]
+        try:
+            return display.Display(name)
+        except error.DisplayError:
+            return None
+
+    def start_buses(self, env):
+        """A system bus and a session bus of the run's own, for a desktop's shell; their addresses."""
+        addresses = {}
+        for kind in ("DBUS_SYSTEM_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
+            path = os.path.join(self.tmp.name, kind.lower())
+            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
+                                    f"--address=unix:path={path}"], env=env, stdout=subprocess.PIPE,
+                                   stderr=self.log, text=True, preexec_fn=die_with_parent)
+            self.buses.append(bus)
+            addresses[kind] = bus.stdout.readline().strip()
+            check(addresses[kind], f"dbus-daemon gave no address for {kind}")
+        return addresses
 
     def wm_framed(self, window):
         if self.wm_proc.poll() is not None:
@@ -116,9 +200,14 @@ class Session:
 
     def app_env(self, seed=FROZEN_SEED):
         # The tests' clean environment: scale, font DPI, theme and style would change the pixels checked here.
-        env = clean_env(self.env, platform="xcb")
         runtime = os.path.join(self.tmp.name, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
+        if self.client:
+            # As in a Wayland session: no platform named, the game chooses.
+            env = clean_env(self.env)
+            env.update(self.client, XDG_RUNTIME_DIR=runtime, XDG_SESSION_TYPE="wayland")
+            return freeze_clock(env, seed)
+        env = clean_env(self.env, platform="xcb")
         env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
         return freeze_clock(env, seed)
 
@@ -130,7 +219,9 @@ class Session:
     def close(self):
         if self.x:
             self.x.close()
-        for proc in (self.app, self.wm_proc):
+        if self.input_x is not self.x and self.input_x:
+            self.input_x.close()
+        for proc in (self.app, self.wm_proc, *self.buses):
             if proc and proc.poll() is None:
                 proc.kill()
                 proc.wait()
@@ -149,9 +240,13 @@ class Session:
     # ---- X ------------------------------------------------------------------
 
     def xdotool(self, *args):
-        if args[0] == "key" and screen.type_keys(self.x, args[1:]):
+        if args[0] == "key" and screen.type_keys(self.input_x, args[1:]):
             return ""
-        done = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True)
+        # Input goes to the X server that shows the screen; what is asked of windows, to the game's.
+        env = self.env
+        if self.client and args[0] not in ("mousemove", "mousedown", "mouseup", "click", "key"):
+            env = dict(self.env, **self.client)
+        done = subprocess.run(["xdotool", *map(str, args)], env=env, capture_output=True, text=True)
         if done.returncode != 0 and args[0] != "search":
             raise Failure(f"xdotool {' '.join(map(str, args))}: {done.stderr.strip()}")
         return done.stdout
@@ -265,7 +360,8 @@ class Session:
         self.wait_centred(box, what)
         (wx, wy, ww, wh), _ = self.outer(window)
         (bx, by, bw, bh), (left, _, top, _) = self.outer(box)
-        gap = 8
+        # Wide of the shadow a desktop's compositor draws round a window (mutter's reaches some 30 pixels).
+        gap = 40 if self.wm in DESKTOPS else 8
 
         def within(start, size, room):
             return max(0, min(start, room - size))
@@ -297,6 +393,9 @@ class Session:
         # Every wait reads the screen, so a program that died is caught here and not by a deadline.
         if self.app and self.app.poll() is not None:
             raise Failure(f"the program exited with status {self.app.returncode}")
+        return self.picture()
+
+    def picture(self):
         # The root window, so that popup menus, which are windows of their own, show too.
         done = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
                               env=self.env, capture_output=True)
@@ -305,6 +404,8 @@ class Session:
 
     def click(self, x, y, button=1):
         self.xdotool("mousemove", x, y, "mousedown", button, "mouseup", button)
+        if self.client:
+            self.park_mouse()
 
     def click_on(self, window, x, y, button=1, one_write=False):
         """A click at (x, y) meant for window, sent once the pointer is over it there. A window
@@ -320,16 +421,22 @@ class Session:
         wait_for(f"the pointer at ({x}, {y}) to be over window {window}", over)
         if not one_write:
             self.xdotool("mousedown", button, "mouseup", button)
-            return
-        from Xlib import X
-        from Xlib.ext import xtest
-        xtest.fake_input(self.x, X.ButtonPress, button)
-        xtest.fake_input(self.x, X.ButtonRelease, button)
-        self.x.sync()
+        else:
+            from Xlib import X
+            from Xlib.ext import xtest
+            xtest.fake_input(self.input_x, X.ButtonPress, button)
+            xtest.fake_input(self.input_x, X.ButtonRelease, button)
+            self.input_x.sync()
+        if self.client:
+            self.park_mouse()
 
     def park_mouse(self):
-        # Over the bare root, where nothing of the game hovers or highlights.
-        self.xdotool("mousemove", 2, 2)
+        # Over the bare root, where nothing of the game hovers or highlights. A nested compositor
+        # draws the pointer on its output; GNOME Shell's top-left corner opens its overview.
+        if self.wm in DESKTOPS:
+            self.xdotool("mousemove", self.width - 2, self.height - 2)
+        else:
+            self.xdotool("mousemove", 2, 2)
 
     def send_delete_window(self, window):
         from Xlib import X, protocol
@@ -899,6 +1006,13 @@ def managed_game(session):
     check_size_holds(session, game, dealt, "a maximize request",
                      lambda: send_to_manager(session, game.window, "_NET_WM_STATE", 1,
                                              "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 1))
+    if session.wm in DESKTOPS:
+        # What a desktop's user does to maximize: a double-click on the title bar, and Super+Up.
+        (_, fy, _, _), (_, _, top, _) = session.outer(game.window)
+        check_size_holds(session, game, dealt, "a double-click on the title bar",
+                         lambda: session.xdotool("mousemove", lay["x"] + 20, fy + top // 2,
+                                                 "click", "--repeat", 2, "--delay", 100, 1))
+        check_size_holds(session, game, dealt, "Super+Up", lambda: session.xdotool("key", "super+Up"))
     # The close a pager or a taskbar asks the manager for, which it passes on as WM_DELETE_WINDOW.
     send_to_manager(session, game.window, "_NET_CLOSE_WINDOW", 0, 2)
     wait_exit(session.app, f"{session.wm}'s close")

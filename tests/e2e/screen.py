@@ -362,14 +362,22 @@ class Game(Board):
 
     def wait_board(self, what, bar=None):
         """Waits until the screen shows the expected board and, if given, that menu bar."""
+        seen = [None]
+
         def shown():
             shot, lay = self.s.shot(), self.layout()
-            if not self.board_matches(shot, lay):
+            cells = [(i % SIDE, i // SIDE) for i, v in enumerate(self.board)
+                     if self.cell_image(shot, lay, i % SIDE, i // SIDE) != self.templates[v]]
+            seen[0] = f"the cells at {cells} differ" if cells else "the menu bar differs"
+            if cells:
                 return None
             if bar is not None and self.bar_image(shot, lay) != bar:
                 return None
             return shot, lay
-        return wait_for(what, shown)
+        try:
+            return wait_for(what, shown)
+        except Failure as error:
+            raise Failure(f"{error}: {seen[0]}, the window at {self.layout()['x'], self.layout()['y']}") from None
 
     # ---- playing ----------------------------------------------------------------
 
