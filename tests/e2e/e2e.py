@@ -27,23 +27,28 @@ TITLE_PATTERN = '^Игра "Мирдоны"$'
 # The window managers the scenarios run under, as Debian packages them: each one's command and the
 # folder where it reads the files of tests/e2e/<name>/, if there are any ({files} in the command
 # stands for that folder). fluxbox and icewm keep a toolbar or a taskbar, which the work area leaves
-# out; i3 floats a fixed-size window, as this one is, and its configuration gives it no bar.
+# out; i3 floats a fixed-size window, as this one is, and its configuration gives it no bar. Both
+# rows of GNOME Shell read tests/e2e/gnome/.
 WINDOW_MANAGERS = {
     "openbox": (["openbox", "--config-file", "{files}/rc.xml", "--sm-disable"], "{config_home}/openbox"),
     "fluxbox": (["fluxbox"], "{home}/.fluxbox"),
     "icewm": (["icewm"], None),
     "i3": (["i3", "-c", "{files}/config"], "{config_home}/i3"),
     # The desktops' own compositors as X11 window managers, each on buses of its own (DESKTOPS).
-    "gnome": (["gnome-shell", "--x11", "--replace"], None),
+    "gnome": (["gnome-shell", "--x11", "--replace"], "{config_home}/gtk-4.0"),
     # KWin composites on an overlay window, which a screenshot of Xvfb's root leaves black: not here.
     "kwin": (["env", "KWIN_COMPOSE=N", "kwin_x11", "--replace"], None),
     # GNOME on Wayland: GNOME Shell nested in the X server, whose window is its one output; the game
     # starts as in a Wayland session, with the Wayland socket and XWayland's display, and chooses.
-    "gnome-wayland": (["gnome-shell", "--nested", "--wayland"], None),
+    "gnome-wayland": (["gnome-shell", "--nested", "--wayland"], "{config_home}/gtk-4.0"),
 }
 # The managers that are a desktop's shell: they start on a system bus and a session bus of their
 # own, as a session has them, and the scenarios also check what that desktop's users do to a window.
 DESKTOPS = {"gnome", "kwin", "gnome-wayland"}
+# Under a desktop's compositor a press right after the pointer came to a window, or one that lasts no
+# time, is now and then lost (under mutter, on X11 and on its way to XWayland); a hand's press comes
+# a while after its move and lasts a while, and so do these (seconds).
+HAND_PAUSE = 0.2
 
 
 class Session:
@@ -93,12 +98,14 @@ class Session:
         files = folder and folder.format(home=env["HOME"], config_home=env["XDG_CONFIG_HOME"])
         if files:
             os.makedirs(files, exist_ok=True)
-            ours = os.path.join(HERE, self.wm)
+            ours = os.path.join(HERE, "gnome" if self.wm.startswith("gnome") else self.wm)
             for name in sorted(os.listdir(ours)):
                 shutil.copy(os.path.join(ours, name), files)
         command = [part.replace("{files}", files or "") for part in command]
         if self.wm in DESKTOPS:
             env.update(self.start_buses(env))
+            # A desktop's shell draws its title bars with the system's fonts, not the game's alone.
+            env.pop("FONTCONFIG_FILE", None)
         nested = self.wm == "gnome-wayland"
         if nested:
             env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = f"{self.width}x{self.height}"
@@ -120,11 +127,26 @@ class Session:
             whole = [0, 0, self.width, self.height]
             wait_for("GNOME Shell's top bar to be left out of the work area",
                      lambda: (self.root_values("_NET_WORKAREA") or whole)[:4] != whole)
-            # It opens on the overview, which Escape leaves, as a player would.
-            screen.type_keys(self.input_x, ["Escape"])
+            # It opens on its overview, which it is asked over the bus to close (Escape comes too early now and then).
+            wait_for("GNOME Shell to close its overview", lambda: self.close_overview(env))
             self.wait_still("the overview to close")
         elif self.wm != "kwin" and self.manager_lists("_NET_WORKAREA"):
             wait_for(f"{self.wm} to tell its work area", lambda: self.root_values("_NET_WORKAREA"))
+
+    @staticmethod
+    def close_overview(env):
+        """True once GNOME Shell says its overview is closed; asks it to close it until then."""
+        def shell(*args):
+            done = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+                                   "/org/gnome/Shell", *args], env=env, capture_output=True, text=True)
+            return done.stdout if done.returncode == 0 else None
+        state = shell("org.freedesktop.DBus.Properties.Get", "string:org.gnome.Shell", "string:OverviewActive")
+        if state and "boolean false" in state:
+            return True
+        if state:
+            shell("org.freedesktop.DBus.Properties.Set", "string:org.gnome.Shell", "string:OverviewActive",
+                  "variant:boolean:false")
+        return False
 
     def wait_still(self, what):
         """Waits until two screenshots a third of a second apart are the same."""
@@ -252,7 +274,17 @@ class Session:
         return done.stdout
 
     def visible(self, *criteria):
-        return [int(w) for w in self.xdotool("search", "--onlyvisible", *criteria).split()]
+        # mutter 44 and later draw X11 frames in a client of their own, whose windows carry the title.
+        return [int(w) for w in self.xdotool("search", "--onlyvisible", *criteria).split()
+                if self.window_class(int(w)) != "mutter-x11-frames"]
+
+    def window_class(self, window):
+        from Xlib import error
+        try:
+            found = self.x.create_resource_object("window", window).get_wm_class()
+        except error.XError:
+            return None
+        return found[1] if found else None
 
     def geometry(self, window):
         """Where a window's own area stands on the screen, whatever frame a window manager put round it."""
@@ -360,8 +392,8 @@ class Session:
         self.wait_centred(box, what)
         (wx, wy, ww, wh), _ = self.outer(window)
         (bx, by, bw, bh), (left, _, top, _) = self.outer(box)
-        # Wide of the shadow a desktop's compositor draws round a window (mutter's reaches some 30 pixels).
-        gap = 40 if self.wm in DESKTOPS else 8
+        # Wide of the shadow mutter draws round a window, which reaches some 30 pixels.
+        gap = 40 if self.wm.startswith("gnome") else 8
 
         def within(start, size, room):
             return max(0, min(start, room - size))
@@ -403,7 +435,15 @@ class Session:
         return Shot(done.stdout)
 
     def click(self, x, y, button=1):
-        self.xdotool("mousemove", x, y, "mousedown", button, "mouseup", button)
+        if self.wm not in DESKTOPS or not self.wm_proc:
+            self.xdotool("mousemove", x, y, "mousedown", button, "mouseup", button)
+            return
+        # Under a desktop's compositor the press comes a while after the move and lasts a while
+        # (HAND_PAUSE); XWayland is not asked where the pointer is, as mutter 48 keeps the title bars'
+        # pointer to itself. A nested compositor draws the pointer, which then leaves.
+        self.xdotool("mousemove", x, y)
+        time.sleep(HAND_PAUSE)
+        self.press(button)
         if self.client:
             self.park_mouse()
 
@@ -418,8 +458,15 @@ class Session:
         def over():
             under = self.x.screen().root.query_pointer().child
             return under and under.id == top
-        wait_for(f"the pointer at ({x}, {y}) to be over window {window}", over)
-        if not one_write:
+        # Through a nested compositor XWayland may not have the pointer over a window that a modal
+        # box blocks (mutter 48): the press comes a while after the move instead.
+        if self.client:
+            time.sleep(HAND_PAUSE)
+        else:
+            wait_for(f"the pointer at ({x}, {y}) to be over window {window}", over)
+        if self.wm in DESKTOPS and self.wm_proc:
+            self.press(button)
+        elif not one_write:
             self.xdotool("mousedown", button, "mouseup", button)
         else:
             from Xlib import X
@@ -429,6 +476,13 @@ class Session:
             self.input_x.sync()
         if self.client:
             self.park_mouse()
+
+    def press(self, button):
+        """Under a desktop's compositor: a press held a while, as a hand's is; one that lasts no time
+        is now and then lost (mutter under load, and on its way to XWayland)."""
+        self.xdotool("mousedown", button)
+        time.sleep(HAND_PAUSE / 2)
+        self.xdotool("mouseup", button)
 
     def park_mouse(self):
         # Over the bare root, where nothing of the game hovers or highlights. A nested compositor
@@ -897,6 +951,30 @@ def check_fixed_hints(session, window, size):
     note(f"the hints keep the window at {size[0]} x {size[1]}, and {session.wm} offers no resize or maximize")
 
 
+def check_title_whole(session, game):
+    """GNOME's title bar shows the title whole: its letters stand clear of the bar's left end and of
+    the close button, which alone follows them, by CLEAR pixels at least; a title that has no room
+    is elided to fill the bar up to the buttons."""
+    (fx, fy, fw, _), (_, _, top, _) = session.outer(game.window)
+    shot = session.shot()
+    background = shot.rgb(fx + 3, fy + top // 2)
+
+    def ink(x, y):
+        return sum(abs(a - b) for a, b in zip(shot.rgb(x, y), background)) > 90
+    columns = runs([any(ink(fx + i, y) for y in range(fy + 6, fy + top - 6)) for i in range(fw)], gap=10)
+    check(len(columns) >= 2, f"the title bar shows {len(columns)} marks, not a title and a close button: {columns}")
+    (left, right), button = (columns[0][0], columns[-2][1]), columns[-1]
+    check(left >= CLEAR and button[0] - right >= CLEAR,
+          f"the title's letters span {left}..{right} of the {fw}-pixel bar, the close button {button[0]}..{button[1]}:"
+          " the title is elided")
+    note(f"the title bar shows the title whole, {right - left + 1} pixels wide, {left} pixels from the bar's left"
+         f" end and {button[0] - right} from the close button")
+
+
+# The room a whole title leaves round it in GNOME's title bar, at the least (pixels).
+CLEAR = 16
+
+
 def check_size_holds(session, game, dealt, what, request):
     """After request, the window keeps or gets back its size and place, the board drawn in it."""
     request()
@@ -915,17 +993,21 @@ def check_size_holds(session, game, dealt, what, request):
 
 
 def check_box_above(session, game, box, what, click):
-    """After click, the box is still open, active and stacked above the game, and the board unchanged."""
+    """After click, the box is still open, active and stacked above the game, and the board unchanged.
+    KWin on X11 makes the game's window active on a click on its board, the box staying above it
+    and modal: there either may be active."""
     click()
+    active = {box, game.window} if session.wm == "kwin" else {box}
 
     def above():
         stack = [w.id for w in session.x.screen().root.query_tree().children]
         frames = session.frame_window(box).id, session.frame_window(game.window).id
-        return box in session.visible("--name", TITLE_PATTERN) and session.active_window() == box \
+        return box in session.visible("--name", TITLE_PATTERN) and session.active_window() in active \
             and stack.index(frames[0]) > stack.index(frames[1])
     wait_for(f"the credits box open, active and above the game after {what}", above)
     game.wait_board(f"the board and count unchanged after {what}", bar=game.bar_now())
-    note(f"after {what} the credits box is still open, active and above the game, which did not move")
+    which = "the box" if session.active_window() == box else "the game's window"
+    note(f"after {what} the credits box is still open and above the game, which did not move; {which} is active")
 
 
 def timed_game(session, check_places):
@@ -983,6 +1065,8 @@ def managed_game(session):
     game, shot, lay = open_game(session, Game)
     session.park_mouse()
     game.wait_board("the dealt board with no item highlighted", bar=game.bar_now())
+    if session.wm.startswith("gnome"):
+        check_title_whole(session, game)
     credits_item = game.bar_items(game.s.shot(), lay)[2]
     session.click(credits_item["x"], credits_item["y"])
     credits = wait_for("the credits box", lambda: next(
@@ -990,8 +1074,11 @@ def managed_game(session):
     # Out of the board's way, so that the clicks below land on the game.
     session.move_clear_of(credits, game.window, "the credits box")
     (_, fy, _, _), (_, _, top, _) = session.outer(game.window)
+    # The desktops' bars keep their left end for the window's icon and menu (Breeze): a click on
+    # them goes to the middle, where the title is.
+    title_x = lay["x"] + (lay["w"] // 2 if session.wm in DESKTOPS else 20)
     check_box_above(session, game, credits, "a click on the game's title bar",
-                    lambda: session.click(lay["x"] + 20, fy + top // 2))
+                    lambda: session.click(title_x, fy + top // 2))
     hole_col, hole_row = game.hole()
     beside = hole_col - 1 if hole_col > 0 else hole_col + 1
     check_box_above(session, game, credits, "a click on a tile beside the hole",
@@ -1009,10 +1096,14 @@ def managed_game(session):
     if session.wm in DESKTOPS:
         # What a desktop's user does to maximize: a double-click on the title bar, and Super+Up.
         (_, fy, _, _), (_, _, top, _) = session.outer(game.window)
-        check_size_holds(session, game, dealt, "a double-click on the title bar",
-                         lambda: session.xdotool("mousemove", lay["x"] + 20, fy + top // 2,
-                                                 "click", "--repeat", 2, "--delay", 100, 1))
-        check_size_holds(session, game, dealt, "Super+Up", lambda: session.xdotool("key", "super+Up"))
+        def double_click():
+            session.xdotool("mousemove", title_x, fy + top // 2, "click", "--repeat", 2, "--delay", 100, 1)
+            session.park_mouse()
+        check_size_holds(session, game, dealt, "a double-click on the title bar", double_click)
+        # GNOME's key to maximize, which mutter binds itself; KWin's shortcuts need KDE's global
+        # shortcut service, which only a Plasma session starts.
+        if session.wm.startswith("gnome"):
+            check_size_holds(session, game, dealt, "Super+Up", lambda: session.xdotool("key", "super+Up"))
     # The close a pager or a taskbar asks the manager for, which it passes on as WM_DELETE_WINDOW.
     send_to_manager(session, game.window, "_NET_CLOSE_WINDOW", 0, 2)
     wait_exit(session.app, f"{session.wm}'s close")
