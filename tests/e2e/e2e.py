@@ -393,7 +393,7 @@ class Session:
         (wx, wy, ww, wh), _ = self.outer(window)
         (bx, by, bw, bh), (left, _, top, _) = self.outer(box)
         # Wide of the shadow mutter draws round a window, which reaches some 30 pixels.
-        gap = 40 if self.wm.startswith("gnome") else 8
+        gap = 40 if (self.wm or "").startswith("gnome") else 8
 
         def within(start, size, room):
             return max(0, min(start, room - size))
@@ -1065,6 +1065,10 @@ def managed_game(session):
     game, shot, lay = open_game(session, Game)
     session.park_mouse()
     game.wait_board("the dealt board with no item highlighted", bar=game.bar_now())
+    if session.wm in DESKTOPS:
+        wait_for("the game's window to be the active one at its start",
+                 lambda: session.active_window() == game.window)
+        note(f"{session.wm} makes the game's window the active one at its start")
     if session.wm.startswith("gnome"):
         check_title_whole(session, game)
     credits_item = game.bar_items(game.s.shot(), lay)[2]

@@ -688,8 +688,8 @@ class KWinSession(Session):
         self.kwin = KWin(self.work, os.environ["DISPLAY"])
         self.x_env = dict(os.environ)
 
-    def start_game(self):
-        env = freeze_clock(clean_env())
+    def start_game(self, seed=screen.FROZEN_SEED):
+        env = freeze_clock(clean_env(), seed)
         env.update(WAYLAND_DISPLAY=self.kwin.socket, XDG_RUNTIME_DIR=self.runtime, DISPLAY=os.environ["DISPLAY"],
                    XDG_SESSION_TYPE="wayland", KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
         self.stdout = open(os.path.join(self.work, "game.out"), "w+")
@@ -781,7 +781,15 @@ def scenario_kwin(session):
         # A fixed-size window, which Breeze gives no maximize button.
         check(not view.maximizable, "KWin offers to maximize the window")
         check_centred(view, "the window")
-    game, _, lay = screen.open_game(session, KWinGame, as_declared)
+        wait_for("the game's window to be the active one at its start",
+                 lambda: game.refresh() or game.view.active)
+        note("KWin makes the game's window the active one at its start")
+    # The deal of the fewest clicks of so many seeds, as the managed X11 scenarios play.
+    game = KWinGame(session, seeds=20000)
+    session.start_game(game.seed)
+    game.find_window()
+    as_declared(game)
+    _, lay = game.learn_deal()
     dealt = (game.view.x, game.view.y, game.view.w, game.view.h)
 
     def holds(what):
