@@ -103,6 +103,7 @@ class Session:
                 shutil.copy(os.path.join(ours, name), files)
         command = [part.replace("{files}", files or "") for part in command]
         if self.wm in DESKTOPS:
+            screen.lend_user_name(self.tmp.name, env)
             env.update(self.start_buses(env))
             # A desktop's shell draws its title bars with the system's fonts, not the game's alone.
             env.pop("FONTCONFIG_FILE", None)

@@ -150,6 +150,26 @@ def private_display(size):
                        *sys.argv[1:]])
 
 
+def lend_user_name(folder, env):
+    """dbus-daemon will not start for a uid missing from the password database, as one made for a
+    single run may be (CI's); nss_wrapper then gives env's programs an entry for it, kept in folder."""
+    import pwd
+    try:
+        pwd.getpwuid(os.getuid())
+        return
+    except KeyError:
+        pass
+    libs = sorted(glob.glob("/usr/lib/*/libnss_wrapper.so"))
+    check(libs, f"uid {os.getuid()} has no name, and libnss-wrapper is not installed to give it one")
+    passwd, group = os.path.join(folder, "passwd"), os.path.join(folder, "group")
+    with open(passwd, "w") as out:
+        out.write(f"mirdony-desktop:x:{os.getuid()}:{os.getgid()}:desktop test:{env['HOME']}:/bin/sh\n")
+    with open(group, "w") as out:
+        out.write(f"mirdony-desktop:x:{os.getgid()}:\n")
+    env.update(LD_PRELOAD=" ".join(filter(None, [libs[0], env.get("LD_PRELOAD")])),
+               NSS_WRAPPER_PASSWD=passwd, NSS_WRAPPER_GROUP=group)
+
+
 def freeze_clock(env, seed=FROZEN_SEED):
     """Adds to env what starts the game under libfaketime, the clock frozen at the second that
     deals seed's deal, and returns it."""

@@ -606,6 +606,7 @@ class KWin:
         shutil.copy(shutil.which("kwin_wayland"), binary)
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime, "DISPLAY": display,
                     "XDG_RUNTIME_DIR": self.runtime}
+        screen.lend_user_name(self.runtime, self.env)
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
                                 f"--address=unix:path={os.path.join(self.runtime, 'bus')}"], env=self.env,
                                stdout=subprocess.PIPE, stderr=self.log, text=True, preexec_fn=die_with_parent)
@@ -732,6 +733,10 @@ class KWinSession(Session):
 
 
 class KWinGame(Game):
+    def __init__(self, session, seeds=None):
+        screen.Game.__init__(self, session, seeds)
+        self.view = None
+
     def find_window(self):
         def one():
             views = self.s.game_views()
