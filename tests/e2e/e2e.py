@@ -375,6 +375,11 @@ class Session:
             except error.BadWindow:
                 return True
         wait_for(what, gone)
+        # A desktop's compositor takes a press meant for the game while it still moves the focus
+        # away from the box for its own: the next press comes once it has, as a player's would.
+        if self.wm in DESKTOPS and self.wm_proc:
+            wait_for(f"{self.wm} to make another window than the closed box active",
+                     lambda: self.active_window() not in (None, 0, window))
 
     def viewable(self, window):
         from Xlib import X
