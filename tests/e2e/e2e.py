@@ -378,8 +378,11 @@ class Session:
         # A desktop's compositor takes a press meant for the game while it still moves the focus
         # away from the box for its own: the next press comes once it has, as a player's would.
         if self.wm in DESKTOPS and self.wm_proc:
-            wait_for(f"{self.wm} to make another window than the closed box active",
-                     lambda: self.active_window() not in (None, 0, window))
+            def moved_on():
+                focus = self.x.get_input_focus().focus
+                held = focus if isinstance(focus, int) else focus.id
+                return self.active_window() not in (None, 0, window) and held not in (0, 1, window)
+            wait_for(f"{self.wm} to give another window than the closed box the focus", moved_on)
 
     def viewable(self, window):
         from Xlib import X
