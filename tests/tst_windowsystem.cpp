@@ -128,19 +128,30 @@ private:
 class TestWindowSystem : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void choice_data();
     void choice();
     void userPlatformStands();
     void noCompositor();
+
+private:
+    QByteArray FDisplay;
 };
+
+void TestWindowSystem::initTestCase()
+{
+    // The X server tests/testenv --xvfb gives the test.
+    FDisplay = qgetenv("DISPLAY");
+    QVERIFY2(!FDisplay.isEmpty(), "no X server: run under tests/testenv --xvfb");
+}
 
 void TestWindowSystem::init()
 {
     qunsetenv("QT_QPA_PLATFORM");
     qunsetenv("WAYLAND_SOCKET");
-    qputenv("DISPLAY", ":99");
+    qputenv("DISPLAY", FDisplay);
 }
 
 void TestWindowSystem::cleanup()
@@ -154,28 +165,32 @@ void TestWindowSystem::choice_data()
 {
     QTest::addColumn<QStringList>("globals");
     QTest::addColumn<int>("kind");  // 0 plain, 1 error, 2 silent, 3 malformed, 4 byte by byte
-    QTest::addColumn<bool>("hasDisplay");
+    QTest::addColumn<QByteArray>("display");  // "" for the test's X server
     QTest::addColumn<QByteArray>("platform");
     const QStringList mutter{"wl_compositor", "wl_shm", "xdg_wm_base", "wl_seat", "zwp_text_input_manager_v3"};
-    QTest::newRow("no server-side decorations (mutter)") << mutter << 0 << true << QByteArray("xcb;wayland");
-    QTest::newRow("the same, told a byte at a time") << mutter << 4 << true << QByteArray("xcb;wayland");
-    QTest::newRow("no X display: Wayland") << mutter << 0 << false << QByteArray();
+    const QByteArray ours;
+    QTest::newRow("no server-side decorations (mutter)") << mutter << 0 << ours << QByteArray("xcb;wayland");
+    QTest::newRow("the same, told a byte at a time") << mutter << 4 << ours << QByteArray("xcb;wayland");
+    QTest::newRow("no X display: Wayland") << mutter << 0 << QByteArray("none") << QByteArray();
+    QTest::newRow("an X display that takes no connection")
+        << mutter << 0 << QByteArray(":9999") << QByteArray();
     QTest::newRow("xdg-decoration (sway, KWin)")
-        << (mutter + QStringList{"zxdg_decoration_manager_v1"}) << 0 << true << QByteArray();
+        << (mutter + QStringList{"zxdg_decoration_manager_v1"}) << 0 << ours << QByteArray();
     QTest::newRow("KDE's server decorations")
-        << (mutter + QStringList{"org_kde_kwin_server_decoration_manager"}) << 0 << true << QByteArray();
+        << (mutter + QStringList{"org_kde_kwin_server_decoration_manager"}) << 0 << ours << QByteArray();
     QTest::newRow("a name that only begins like one")
-        << (mutter + QStringList{"zxdg_decoration_manager_v1x"}) << 0 << true << QByteArray("xcb;wayland");
-    QTest::newRow("an error instead of the answer") << mutter << 1 << true << QByteArray();
-    QTest::newRow("no answer") << mutter << 2 << true << QByteArray();
-    QTest::newRow("a malformed message") << mutter << 3 << true << QByteArray();
+        << (mutter + QStringList{"zxdg_decoration_manager_v1x"}) << 0 << ours << QByteArray("xcb;wayland");
+    QTest::newRow("an error instead of the answer") << mutter << 1 << ours << QByteArray();
+    QTest::newRow("no answer") << mutter << 2 << ours << QByteArray();
+    QTest::newRow("a malformed message") << mutter << 3 << ours << QByteArray();
 }
 
 void TestWindowSystem::choice()
 {
     QFETCH(QStringList, globals);
     QFETCH(int, kind);
-    QFETCH(bool, hasDisplay);
+    QFETCH(QByteArray, display);
+    const bool hasDisplay = display != "none";
     QFETCH(QByteArray, platform);
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
@@ -188,6 +203,8 @@ void TestWindowSystem::choice()
     reply.byteByByte = kind == 4;
     if (!hasDisplay)
         qunsetenv("DISPLAY");
+    else if (!display.isEmpty())
+        qputenv("DISPLAY", display);
     // A name relative to XDG_RUNTIME_DIR, as sessions give it.
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     qputenv("WAYLAND_DISPLAY", "wayland-test");

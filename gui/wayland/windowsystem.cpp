@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <dlfcn.h>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -12,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -96,6 +98,24 @@ std::vector<std::string> WaylandGlobals(const QByteArray& display)
     return globals;
 }
 
+// Whether Qt's X11 platform would start: the X server takes a connection (XWayland's asks for
+// the session's key), and Qt 6.5 and later find the cursor library their xcb plugin needs, which
+// libqt6gui6 only recommends. Where it would not, Qt would try it, say why on stderr, and go on.
+bool X11WouldStart(const QByteArray& display)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    void* cursor = dlopen("libxcb-cursor.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!cursor)
+        return false;
+    dlclose(cursor);
+#endif
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const bool connected = connection && !xcb_connection_has_error(connection);
+    if (connection)
+        xcb_disconnect(connection);
+    return connected;
+}
+
 }  // namespace
 
 void ChooseWindowSystem()
@@ -113,6 +133,8 @@ void ChooseWindowSystem()
         for (const char* decorations : ServerDecorations)
             if (global == decorations)
                 return;
-    // Wayland stays the fallback, should the X server not take the connection.
+    if (!X11WouldStart(qgetenv("DISPLAY")))
+        return;
+    // Wayland stays the fallback all the same.
     qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
