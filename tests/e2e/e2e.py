@@ -1068,6 +1068,24 @@ def best_times(session):
     return {what: min(game[what] for game in games) for what in games[0]}
 
 
+def check_still_from_map(session):
+    """On GNOME the window stands, frame and all, where it first shows and nowhere else: its place
+    is read from the moment it is viewable for a second; then the close box ends the game."""
+    session.start_game()
+    window = wait_for("the game window", lambda: next(iter(session.visible("--name", TITLE_PATTERN)), None))
+    places = []
+    deadline = time.monotonic() + 1.0
+    while time.monotonic() < deadline:
+        place = session.outer(window)[0]
+        if not places or places[-1] != place:
+            places.append(place)
+        time.sleep(0.005)
+    check(len(places) == 1, f"the window moved after it showed: with its frame at {places}")
+    note(f"the window shows with its frame at {places[0][:2]} and stays there")
+    session.send_delete_window(window)
+    wait_exit(session.app, "the close box (WM_DELETE_WINDOW)")
+
+
 def managed_game(session):
     """Under the manager: the credits box modal above the game, a size that holds against another
     client's resize and a maximize, and the manager's close, which ends the program well."""
@@ -1128,6 +1146,8 @@ def scenario_managed(session):
     a size that holds against another client and a maximize, and the manager's close ends the game."""
     bare = best_times(session)
     session.start_window_manager()
+    if session.wm.startswith("gnome"):
+        check_still_from_map(session)
     managed = best_times(session)
     for what, seconds in managed.items():
         check(seconds <= max(bare[what], FINEST) * SLOWER_AT_MOST,
