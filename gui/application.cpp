@@ -6,6 +6,7 @@
 #include "gui/handlers_p.h"
 #include "gui/messagebox_p.h"
 #include "gui/startup_p.h"
+#include "gui/wayland/windowsystem_p.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -74,6 +75,7 @@ void TApplication::Initialize()
         if (FArguments.empty())
             FArguments = {program_invocation_name, nullptr};
         FArgumentCount = int(FArguments.size()) - 1;
+        ChooseWindowSystem();
         FOwnedApp = StartPlatform(FArgumentCount, FArguments.data());
     }
     InstallAccessibleFactory();

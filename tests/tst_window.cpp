@@ -284,10 +284,11 @@ void TestWindow::boardHoldsStillThroughAGame_data()
     QTest::addColumn<int>("points");
     QTest::addColumn<int>("moves");
     QTest::addColumn<bool>("oneRow");
-    // Qt's own default with no desktop settings is 9 pt.
-    for (int points : {8, 9, 14, 18})
+    // Qt's own default with no desktop settings is 9 pt, KDE Plasma's 10 pt, GNOME's (through Qt's
+    // GTK theme) 11 pt, where the counter takes a second row.
+    for (int points : {8, 9, 10, 11, 14, 18})
         for (int moves : {0, 9, 99, 100, 999, 9999})
-            QTest::addRow("%d pt, %d moves", points, moves) << points << moves << (points <= 9);
+            QTest::addRow("%d pt, %d moves", points, moves) << points << moves << (points <= 10);
 }
 
 void TestWindow::boardHoldsStillThroughAGame()

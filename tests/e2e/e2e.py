@@ -2,6 +2,7 @@
 # Plays the built game in a private Xvfb, bare or under a window manager: input by xdotool, checks read from screenshots.
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -26,13 +27,28 @@ TITLE_PATTERN = '^Игра "Мирдоны"$'
 # The window managers the scenarios run under, as Debian packages them: each one's command and the
 # folder where it reads the files of tests/e2e/<name>/, if there are any ({files} in the command
 # stands for that folder). fluxbox and icewm keep a toolbar or a taskbar, which the work area leaves
-# out; i3 floats a fixed-size window, as this one is, and its configuration gives it no bar.
+# out; i3 floats a fixed-size window, as this one is, and its configuration gives it no bar. Both
+# rows of GNOME Shell read tests/e2e/gnome/.
 WINDOW_MANAGERS = {
     "openbox": (["openbox", "--config-file", "{files}/rc.xml", "--sm-disable"], "{config_home}/openbox"),
     "fluxbox": (["fluxbox"], "{home}/.fluxbox"),
     "icewm": (["icewm"], None),
     "i3": (["i3", "-c", "{files}/config"], "{config_home}/i3"),
+    # The desktops' own compositors as X11 window managers, each on buses of its own (DESKTOPS).
+    "gnome": (["gnome-shell", "--x11", "--replace"], "{config_home}/gtk-4.0"),
+    # KWin composites on an overlay window, which a screenshot of Xvfb's root leaves black: not here.
+    "kwin": (["env", "KWIN_COMPOSE=N", "kwin_x11", "--replace"], None),
+    # GNOME on Wayland: GNOME Shell nested in the X server, whose window is its one output; the game
+    # starts as in a Wayland session, with the Wayland socket and XWayland's display, and chooses.
+    "gnome-wayland": (["gnome-shell", "--nested", "--wayland"], "{config_home}/gtk-4.0"),
 }
+# The managers that are a desktop's shell: they start on a system bus and a session bus of their
+# own, as a session has them, and the scenarios also check what that desktop's users do to a window.
+DESKTOPS = {"gnome", "kwin", "gnome-wayland"}
+# Under a desktop's compositor a press right after the pointer came to a window, or one that lasts no
+# time, is now and then lost (under mutter, on X11 and on its way to XWayland); a hand's press comes
+# a while after its move and lasts a while, and so do these (seconds).
+HAND_PAUSE = 0.2
 
 
 class Session:
@@ -45,8 +61,13 @@ class Session:
         self.wm = wm
         self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-e2e-")
         self.wm_proc = None
+        self.buses = []
         self.app = None
         self.x = None
+        # Where input goes and screenshots come from, when the game is on another X server
+        # (XWayland's) than the one tests/testenv gives; the same one otherwise.
+        self.input_x = None
+        self.client = None
         self.log = open(os.path.join(self.tmp.name, "log"), "w+")
         self.start_display()
         if wm and start_wm:
@@ -58,7 +79,7 @@ class Session:
         self.display = os.environ["DISPLAY"]
         self.env = dict(os.environ, DISPLAY=self.display)
         from Xlib import display
-        self.x = display.Display(self.display)
+        self.x = self.input_x = display.Display(self.display)
 
     def wm_env(self):
         # The tests' clean environment, with nothing of the user's: folders of its own, only its own config.
@@ -77,12 +98,22 @@ class Session:
         files = folder and folder.format(home=env["HOME"], config_home=env["XDG_CONFIG_HOME"])
         if files:
             os.makedirs(files, exist_ok=True)
-            ours = os.path.join(HERE, self.wm)
+            ours = os.path.join(HERE, "gnome" if self.wm.startswith("gnome") else self.wm)
             for name in sorted(os.listdir(ours)):
                 shutil.copy(os.path.join(ours, name), files)
         command = [part.replace("{files}", files or "") for part in command]
+        if self.wm in DESKTOPS:
+            screen.lend_user_name(self.tmp.name, env)
+            env.update(self.start_buses(env))
+            # A desktop's shell draws its title bars with the system's fonts, not the game's alone.
+            env.pop("FONTCONFIG_FILE", None)
+        nested = self.wm == "gnome-wayland"
+        if nested:
+            env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = f"{self.width}x{self.height}"
         self.wm_proc = subprocess.Popen(command, env=env, cwd=env["HOME"], stdout=self.log, stderr=self.log,
                                         preexec_fn=die_with_parent)
+        if nested:
+            self.connect_client(env)
         # The manager names itself on the root early in its start; it is ready once it frames a window.
         from Xlib import X
         probe = self.x.screen().root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
@@ -91,9 +122,85 @@ class Session:
         wait_for(f"{self.wm} to frame a window", lambda: self.wm_framed(probe))
         probe.destroy()
         self.x.sync()
-        # A panel's share of the screen is told once the panel is up.
-        if self.manager_lists("_NET_WORKAREA"):
+        # A panel's share of the screen is told once the panel is up. GNOME Shell tells the whole
+        # screen first and its top bar's share a moment later; KWin, with no Plasma panel, tells none.
+        if self.wm in ("gnome", "gnome-wayland"):
+            whole = [0, 0, self.width, self.height]
+            wait_for("GNOME Shell's top bar to be left out of the work area",
+                     lambda: (self.root_values("_NET_WORKAREA") or whole)[:4] != whole)
+            # It opens on its overview, which it is asked over the bus to close (Escape comes too early now and then).
+            wait_for("GNOME Shell to close its overview", lambda: self.close_overview(env))
+            self.wait_still("the overview to close")
+        elif self.wm != "kwin" and self.manager_lists("_NET_WORKAREA"):
             wait_for(f"{self.wm} to tell its work area", lambda: self.root_values("_NET_WORKAREA"))
+
+    @staticmethod
+    def close_overview(env):
+        """True once GNOME Shell says its overview is closed; asks it to close it until then."""
+        def shell(*args):
+            done = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+                                   "/org/gnome/Shell", *args], env=env, capture_output=True, text=True)
+            return done.stdout if done.returncode == 0 else None
+        state = shell("org.freedesktop.DBus.Properties.Get", "string:org.gnome.Shell", "string:OverviewActive")
+        if state and "boolean false" in state:
+            return True
+        if state:
+            shell("org.freedesktop.DBus.Properties.Set", "string:org.gnome.Shell", "string:OverviewActive",
+                  "variant:boolean:false")
+        return False
+
+    def wait_still(self, what):
+        """Waits until two screenshots a third of a second apart are the same."""
+        last = [None]
+
+        def still():
+            time.sleep(0.3)
+            now = self.picture().data
+            same, last[0] = now == last[0], now
+            return same
+        wait_for(what, still)
+
+    def connect_client(self, env):
+        """Once the nested compositor is up: its Wayland socket, XWayland's display (the one mutter
+        names in its log) and that display's key; the X connection goes to XWayland from then on."""
+        runtime = env["XDG_RUNTIME_DIR"]
+
+        def up():
+            check(self.wm_proc.poll() is None, f"{self.wm} exited with status {self.wm_proc.returncode}")
+            wayland = [n for n in os.listdir(runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
+            keys = [n for n in os.listdir(runtime) if n.startswith(".mutter-Xwaylandauth.")]
+            with open(self.log.name, errors="replace") as log:
+                named = re.search(r"Using public X11 display (:\d+)", log.read())
+            return (wayland[0], keys[0], named.group(1)) if wayland and keys and named else None
+        wayland, key, name = wait_for(f"{self.wm}'s Wayland socket and XWayland's display", up)
+        self.client = {"WAYLAND_DISPLAY": os.path.join(runtime, wayland), "DISPLAY": name,
+                       "XAUTHORITY": os.path.join(runtime, key)}
+        os.environ["XAUTHORITY"] = self.client["XAUTHORITY"]
+        self.x = wait_for("XWayland to take a connection", lambda: self.try_display(self.client["DISPLAY"]))
+
+    @staticmethod
+    def try_display(name):
+        from Xlib import display, error, ext
+        # python-xlib 0.33 fails to open XWayland's display as it adds RANDR's events, whose number
+        # another extension's has there; nothing here asks RANDR.
+        ext.__extensions__ = [e for e in ext.__extensions__ if e[0] != "RANDR"]
+        try:
+            return display.Display(name)
+        except error.DisplayError:
+            return None
+
+    def start_buses(self, env):
+        """A system bus and a session bus of the run's own, for a desktop's shell; their addresses."""
+        addresses = {}
+        for kind in ("DBUS_SYSTEM_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
+            path = os.path.join(self.tmp.name, kind.lower())
+            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
+                                    f"--address=unix:path={path}"], env=env, stdout=subprocess.PIPE,
+                                   stderr=self.log, text=True, preexec_fn=die_with_parent)
+            self.buses.append(bus)
+            addresses[kind] = bus.stdout.readline().strip()
+            check(addresses[kind], f"dbus-daemon gave no address for {kind}")
+        return addresses
 
     def wm_framed(self, window):
         if self.wm_proc.poll() is not None:
@@ -116,9 +223,14 @@ class Session:
 
     def app_env(self, seed=FROZEN_SEED):
         # The tests' clean environment: scale, font DPI, theme and style would change the pixels checked here.
-        env = clean_env(self.env, platform="xcb")
         runtime = os.path.join(self.tmp.name, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
+        if self.client:
+            # As in a Wayland session: no platform named, the game chooses.
+            env = clean_env(self.env)
+            env.update(self.client, XDG_RUNTIME_DIR=runtime, XDG_SESSION_TYPE="wayland")
+            return freeze_clock(env, seed)
+        env = clean_env(self.env, platform="xcb")
         env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
         return freeze_clock(env, seed)
 
@@ -130,7 +242,9 @@ class Session:
     def close(self):
         if self.x:
             self.x.close()
-        for proc in (self.app, self.wm_proc):
+        if self.input_x is not self.x and self.input_x:
+            self.input_x.close()
+        for proc in (self.app, self.wm_proc, *self.buses):
             if proc and proc.poll() is None:
                 proc.kill()
                 proc.wait()
@@ -149,15 +263,29 @@ class Session:
     # ---- X ------------------------------------------------------------------
 
     def xdotool(self, *args):
-        if args[0] == "key" and screen.type_keys(self.x, args[1:]):
+        if args[0] == "key" and screen.type_keys(self.input_x, args[1:]):
             return ""
-        done = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True)
+        # Input goes to the X server that shows the screen; what is asked of windows, to the game's.
+        env = self.env
+        if self.client and args[0] not in ("mousemove", "mousedown", "mouseup", "click", "key"):
+            env = dict(self.env, **self.client)
+        done = subprocess.run(["xdotool", *map(str, args)], env=env, capture_output=True, text=True)
         if done.returncode != 0 and args[0] != "search":
             raise Failure(f"xdotool {' '.join(map(str, args))}: {done.stderr.strip()}")
         return done.stdout
 
     def visible(self, *criteria):
-        return [int(w) for w in self.xdotool("search", "--onlyvisible", *criteria).split()]
+        # mutter 44 and later draw X11 frames in a client of their own, whose windows carry the title.
+        return [int(w) for w in self.xdotool("search", "--onlyvisible", *criteria).split()
+                if self.window_class(int(w)) != "mutter-x11-frames"]
+
+    def window_class(self, window):
+        from Xlib import error
+        try:
+            found = self.x.create_resource_object("window", window).get_wm_class()
+        except error.XError:
+            return None
+        return found[1] if found else None
 
     def geometry(self, window):
         """Where a window's own area stands on the screen, whatever frame a window manager put round it."""
@@ -247,6 +375,14 @@ class Session:
             except error.BadWindow:
                 return True
         wait_for(what, gone)
+        # A desktop's compositor takes a press meant for the game while it still moves the focus
+        # away from the box for its own: the next press comes once it has, as a player's would.
+        if self.wm in DESKTOPS and self.wm_proc:
+            def moved_on():
+                focus = self.x.get_input_focus().focus
+                held = focus if isinstance(focus, int) else focus.id
+                return self.active_window() not in (None, 0, window) and held not in (0, 1, window)
+            wait_for(f"{self.wm} to give another window than the closed box the focus", moved_on)
 
     def viewable(self, window):
         from Xlib import X
@@ -265,7 +401,8 @@ class Session:
         self.wait_centred(box, what)
         (wx, wy, ww, wh), _ = self.outer(window)
         (bx, by, bw, bh), (left, _, top, _) = self.outer(box)
-        gap = 8
+        # Wide of the shadow mutter draws round a window, which reaches some 30 pixels.
+        gap = 40 if (self.wm or "").startswith("gnome") else 8
 
         def within(start, size, room):
             return max(0, min(start, room - size))
@@ -297,6 +434,9 @@ class Session:
         # Every wait reads the screen, so a program that died is caught here and not by a deadline.
         if self.app and self.app.poll() is not None:
             raise Failure(f"the program exited with status {self.app.returncode}")
+        return self.picture()
+
+    def picture(self):
         # The root window, so that popup menus, which are windows of their own, show too.
         done = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
                               env=self.env, capture_output=True)
@@ -304,7 +444,17 @@ class Session:
         return Shot(done.stdout)
 
     def click(self, x, y, button=1):
-        self.xdotool("mousemove", x, y, "mousedown", button, "mouseup", button)
+        if self.wm not in DESKTOPS or not self.wm_proc:
+            self.xdotool("mousemove", x, y, "mousedown", button, "mouseup", button)
+            return
+        # Under a desktop's compositor the press comes a while after the move and lasts a while
+        # (HAND_PAUSE); XWayland is not asked where the pointer is, as mutter 48 keeps the title bars'
+        # pointer to itself. A nested compositor draws the pointer, which then leaves.
+        self.xdotool("mousemove", x, y)
+        time.sleep(HAND_PAUSE)
+        self.press(button)
+        if self.client:
+            self.park_mouse()
 
     def click_on(self, window, x, y, button=1, one_write=False):
         """A click at (x, y) meant for window, sent once the pointer is over it there. A window
@@ -317,19 +467,39 @@ class Session:
         def over():
             under = self.x.screen().root.query_pointer().child
             return under and under.id == top
-        wait_for(f"the pointer at ({x}, {y}) to be over window {window}", over)
-        if not one_write:
+        # Through a nested compositor XWayland may not have the pointer over a window that a modal
+        # box blocks (mutter 48): the press comes a while after the move instead.
+        if self.client:
+            time.sleep(HAND_PAUSE)
+        else:
+            wait_for(f"the pointer at ({x}, {y}) to be over window {window}", over)
+        if self.wm in DESKTOPS and self.wm_proc:
+            self.press(button)
+        elif not one_write:
             self.xdotool("mousedown", button, "mouseup", button)
-            return
-        from Xlib import X
-        from Xlib.ext import xtest
-        xtest.fake_input(self.x, X.ButtonPress, button)
-        xtest.fake_input(self.x, X.ButtonRelease, button)
-        self.x.sync()
+        else:
+            from Xlib import X
+            from Xlib.ext import xtest
+            xtest.fake_input(self.input_x, X.ButtonPress, button)
+            xtest.fake_input(self.input_x, X.ButtonRelease, button)
+            self.input_x.sync()
+        if self.client:
+            self.park_mouse()
+
+    def press(self, button):
+        """Under a desktop's compositor: a press held a while, as a hand's is; one that lasts no time
+        is now and then lost (mutter under load, and on its way to XWayland)."""
+        self.xdotool("mousedown", button)
+        time.sleep(HAND_PAUSE / 2)
+        self.xdotool("mouseup", button)
 
     def park_mouse(self):
-        # Over the bare root, where nothing of the game hovers or highlights.
-        self.xdotool("mousemove", 2, 2)
+        # Over the bare root, where nothing of the game hovers or highlights. A nested compositor
+        # draws the pointer on its output; GNOME Shell's top-left corner opens its overview.
+        if self.wm in DESKTOPS:
+            self.xdotool("mousemove", self.width - 2, self.height - 2)
+        else:
+            self.xdotool("mousemove", 2, 2)
 
     def send_delete_window(self, window):
         from Xlib import X, protocol
@@ -790,6 +960,30 @@ def check_fixed_hints(session, window, size):
     note(f"the hints keep the window at {size[0]} x {size[1]}, and {session.wm} offers no resize or maximize")
 
 
+def check_title_whole(session, game):
+    """GNOME's title bar shows the title whole: its letters stand clear of the bar's left end and of
+    the close button, which alone follows them, by CLEAR pixels at least; a title that has no room
+    is elided to fill the bar up to the buttons."""
+    (fx, fy, fw, _), (_, _, top, _) = session.outer(game.window)
+    shot = session.shot()
+    background = shot.rgb(fx + 3, fy + top // 2)
+
+    def ink(x, y):
+        return sum(abs(a - b) for a, b in zip(shot.rgb(x, y), background)) > 90
+    columns = runs([any(ink(fx + i, y) for y in range(fy + 6, fy + top - 6)) for i in range(fw)], gap=10)
+    check(len(columns) >= 2, f"the title bar shows {len(columns)} marks, not a title and a close button: {columns}")
+    (left, right), button = (columns[0][0], columns[-2][1]), columns[-1]
+    check(left >= CLEAR and button[0] - right >= CLEAR,
+          f"the title's letters span {left}..{right} of the {fw}-pixel bar, the close button {button[0]}..{button[1]}:"
+          " the title is elided")
+    note(f"the title bar shows the title whole, {right - left + 1} pixels wide, {left} pixels from the bar's left"
+         f" end and {button[0] - right} from the close button")
+
+
+# The room a whole title leaves round it in GNOME's title bar, at the least (pixels).
+CLEAR = 16
+
+
 def check_size_holds(session, game, dealt, what, request):
     """After request, the window keeps or gets back its size and place, the board drawn in it."""
     request()
@@ -874,18 +1068,21 @@ def check_no_drift(session, game, dealt):
 
 def check_box_above(session, game, box, what, click, covers=False):
     """After click, the box is still open, active and stacked above the game, and the board unchanged
-    (unless the box may cover it)."""
+    (unless the box may cover it). KWin on X11 makes the game's window active on a click on its
+    board, the box staying above it and modal: there either may be active."""
     click()
+    active = {box, game.window} if session.wm == "kwin" else {box}
 
     def above():
         stack = [w.id for w in session.x.screen().root.query_tree().children]
         frames = session.frame_window(box).id, session.frame_window(game.window).id
-        return box in session.visible("--name", TITLE_PATTERN) and session.active_window() == box \
+        return box in session.visible("--name", TITLE_PATTERN) and session.active_window() in active \
             and stack.index(frames[0]) > stack.index(frames[1])
     wait_for(f"the credits box open, active and above the game after {what}", above)
     if not covers:
         game.wait_board(f"the board and count unchanged after {what}", bar=game.bar_now())
-    note(f"after {what} the credits box is open, active and above the game")
+    which = "the box" if session.active_window() == box else "the game's window"
+    note(f"after {what} the credits box is still open and above the game; {which} is active")
 
 
 def timed_game(session, check_places):
@@ -937,12 +1134,36 @@ def best_times(session):
     return {what: min(game[what] for game in games) for what in games[0]}
 
 
+def check_still_from_map(session):
+    """On GNOME the window stands, frame and all, where it first shows and nowhere else: its place
+    is read from the moment it is viewable for a second; then the close box ends the game."""
+    session.start_game()
+    window = wait_for("the game window", lambda: next(iter(session.visible("--name", TITLE_PATTERN)), None))
+    places = []
+    deadline = time.monotonic() + 1.0
+    while time.monotonic() < deadline:
+        place = session.outer(window)[0]
+        if not places or places[-1] != place:
+            places.append(place)
+        time.sleep(0.005)
+    check(len(places) == 1, f"the window moved after it showed: with its frame at {places}")
+    note(f"the window shows with its frame at {places[0][:2]} and stays there")
+    session.send_delete_window(window)
+    wait_exit(session.app, "the close box (WM_DELETE_WINDOW)")
+
+
 def managed_game(session):
     """Under the manager: the credits box modal above the game, a size that holds against another
     client's resize and a maximize, and the manager's close, which ends the program well."""
     game, shot, lay = open_game(session, Game)
     session.park_mouse()
     game.wait_board("the dealt board with no item highlighted", bar=game.bar_now())
+    if session.wm in DESKTOPS:
+        wait_for("the game's window to be the active one at its start",
+                 lambda: session.active_window() == game.window)
+        note(f"{session.wm} makes the game's window the active one at its start")
+    if session.wm.startswith("gnome"):
+        check_title_whole(session, game)
     credits_item = game.bar_items(game.s.shot(), lay)[2]
     session.click(credits_item["x"], credits_item["y"])
     credits = wait_for("the credits box", lambda: next(
@@ -950,8 +1171,11 @@ def managed_game(session):
     # Out of the board's way, so that the clicks below land on the game.
     session.move_clear_of(credits, game.window, "the credits box")
     (_, fy, _, _), (_, _, top, _) = session.outer(game.window)
+    # The desktops' bars keep their left end for the window's icon and menu (Breeze): a click on
+    # them goes to the middle, where the title is.
+    title_x = lay["x"] + (lay["w"] // 2 if session.wm in DESKTOPS else 20)
     check_box_above(session, game, credits, "a click on the game's title bar",
-                    lambda: session.click(lay["x"] + 20, fy + top // 2))
+                    lambda: session.click(title_x, fy + top // 2))
     hole_col, hole_row = game.hole()
     beside = hole_col - 1 if hole_col > 0 else hole_col + 1
     check_box_above(session, game, credits, "a click on a tile beside the hole",
@@ -968,6 +1192,17 @@ def managed_game(session):
                      lambda: send_to_manager(session, game.window, "_NET_WM_STATE", 1,
                                              "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 1))
     check_no_drift(session, game, dealt)
+    if session.wm in DESKTOPS:
+        # What a desktop's user does to maximize: a double-click on the title bar, and Super+Up.
+        (_, fy, _, _), (_, _, top, _) = session.outer(game.window)
+        def double_click():
+            session.xdotool("mousemove", title_x, fy + top // 2, "click", "--repeat", 2, "--delay", 100, 1)
+            session.park_mouse()
+        check_size_holds(session, game, dealt, "a double-click on the title bar", double_click)
+        # GNOME's key to maximize, which mutter binds itself; KWin's shortcuts need KDE's global
+        # shortcut service, which only a Plasma session starts.
+        if session.wm.startswith("gnome"):
+            check_size_holds(session, game, dealt, "Super+Up", lambda: session.xdotool("key", "super+Up"))
     # The close a pager or a taskbar asks the manager for, which it passes on as WM_DELETE_WINDOW.
     send_to_manager(session, game.window, "_NET_CLOSE_WINDOW", 0, 2)
     wait_exit(session.app, f"{session.wm}'s close")
@@ -979,6 +1214,8 @@ def scenario_managed(session):
     a size that holds against another client and a maximize, and the manager's close ends the game."""
     bare = best_times(session)
     session.start_window_manager()
+    if session.wm.startswith("gnome"):
+        check_still_from_map(session)
     managed = best_times(session)
     for what, seconds in managed.items():
         check(seconds <= max(bare[what], FINEST) * SLOWER_AT_MOST,

@@ -150,6 +150,26 @@ def private_display(size):
                        *sys.argv[1:]])
 
 
+def lend_user_name(folder, env):
+    """dbus-daemon will not start for a uid missing from the password database, as one made for a
+    single run may be (CI's); nss_wrapper then gives env's programs an entry for it, kept in folder."""
+    import pwd
+    try:
+        pwd.getpwuid(os.getuid())
+        return
+    except KeyError:
+        pass
+    libs = sorted(glob.glob("/usr/lib/*/libnss_wrapper.so"))
+    check(libs, f"uid {os.getuid()} has no name, and libnss-wrapper is not installed to give it one")
+    passwd, group = os.path.join(folder, "passwd"), os.path.join(folder, "group")
+    with open(passwd, "w") as out:
+        out.write(f"mirdony-desktop:x:{os.getuid()}:{os.getgid()}:desktop test:{env['HOME']}:/bin/sh\n")
+    with open(group, "w") as out:
+        out.write(f"mirdony-desktop:x:{os.getgid()}:\n")
+    env.update(LD_PRELOAD=" ".join(filter(None, [libs[0], env.get("LD_PRELOAD")])),
+               NSS_WRAPPER_PASSWD=passwd, NSS_WRAPPER_GROUP=group)
+
+
 def freeze_clock(env, seed=FROZEN_SEED):
     """Adds to env what starts the game under libfaketime, the clock frozen at the second that
     deals seed's deal, and returns it."""
@@ -378,14 +398,22 @@ class Game(Board):
 
     def wait_board(self, what, bar=None):
         """Waits until the screen shows the expected board and, if given, that menu bar."""
+        seen = [None]
+
         def shown():
             shot, lay = self.s.shot(), self.layout()
-            if not self.board_matches(shot, lay):
+            cells = [(i % SIDE, i // SIDE) for i, v in enumerate(self.board)
+                     if self.cell_image(shot, lay, i % SIDE, i // SIDE) != self.templates[v]]
+            seen[0] = f"the cells at {cells} differ" if cells else "the menu bar differs"
+            if cells:
                 return None
             if bar is not None and self.bar_image(shot, lay) != bar:
                 return None
             return shot, lay
-        return wait_for(what, shown)
+        try:
+            return wait_for(what, shown)
+        except Failure as error:
+            raise Failure(f"{error}: {seen[0]}, the window at {self.layout()['x'], self.layout()['y']}") from None
 
     # ---- playing ----------------------------------------------------------------
 

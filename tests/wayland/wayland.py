@@ -562,7 +562,275 @@ def scenario_close(session):
     session.check_quiet()
 
 
-SCENARIOS = {"window": scenario_window, "game": scenario_game, "close": scenario_close}
+# ---- KWin ---------------------------------------------------------------------------
+
+# What KWin's scripting prints of every window it manages, one line each; KWin 5.27 names the
+# list and the client's rectangle otherwise than KWin 6.
+KWIN_LIST = """var token = "%s";
+var all = workspace.windowList ? workspace.windowList() : workspace.clientList();
+for (var i = 0; i < all.length; ++i) {
+    var w = all[i], f = w.frameGeometry || w.geometry, c = w.clientGeometry || w.bufferGeometry || f;
+    if (String(w.internalId) == "%s") { %s }
+    print("MIRDONY-WINDOW " + token + " " + JSON.stringify({id: String(w.internalId), name: w.caption,
+        app_id: w.desktopFileName || w.resourceClass, x: c.x, y: c.y, w: c.width, h: c.height, fx: f.x, fy: f.y,
+        fw: f.width, fh: f.height, maximizable: w.maximizable, modal: w.modal, active: w.active}));
+}
+print("MIRDONY-DONE " + token);
+"""
+
+
+class KWinView:
+    """A window as KWin's scripting tells it: x, y, w, h its client area, fx ... fh with the frame."""
+
+    def __init__(self, info):
+        self.__dict__.update(info)
+
+    def __repr__(self):
+        return f"{self.app_id!r} {self.name!r} {self.w} x {self.h} at ({self.x}, {self.y})"
+
+
+class KWin:
+    """kwin_wayland nested in the run's Xvfb (--x11-display), its one output the Xvfb's screen, on a
+    session bus of its own; input and screenshots go through the Xvfb, windows are read through
+    KWin's scripting. The binary is run from a copy, without the file capability that a container
+    refuses, and its clients need KWIN_WAYLAND_NO_PERMISSION_CHECKS."""
+
+    def __init__(self, work, display):
+        self.work, self.display = work, display
+        self.procs = []
+        self.runs = 0
+        self.log = open(os.path.join(work, "compositor.log"), "w+")
+        self.runtime = os.path.join(work, "kwin")
+        os.mkdir(self.runtime, 0o700)
+        binary = os.path.join(self.runtime, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), binary)
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime, "DISPLAY": display,
+                    "XDG_RUNTIME_DIR": self.runtime}
+        screen.lend_user_name(self.runtime, self.env)
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
+                                f"--address=unix:path={os.path.join(self.runtime, 'bus')}"], env=self.env,
+                               stdout=subprocess.PIPE, stderr=self.log, text=True, preexec_fn=die_with_parent)
+        self.procs.append(("dbus-daemon", bus))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.procs.append(("kwin_wayland", subprocess.Popen(
+            [binary, "--x11-display", display, "--width", str(SCREEN_W), "--height", str(SCREEN_H),
+             "--socket", "wayland-mirdony"], env=self.env, cwd=self.runtime, stdin=subprocess.DEVNULL,
+            stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)))
+        self.socket = os.path.join(self.runtime, "wayland-mirdony")
+        wait_for("KWin's Wayland socket", lambda: self.check_alive() or os.path.exists(self.socket))
+        wait_for("KWin's scripting on the bus", lambda: self.views() is not None)
+
+    def check_alive(self):
+        for name, proc in self.procs:
+            check(proc.poll() is None, f"{name} exited ({proc.returncode})")
+
+    def dbus(self, path, method, *args):
+        done = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.kde.KWin", path,
+                               method, *args], env=self.env, capture_output=True, text=True)
+        return done.stdout.split() if done.returncode == 0 else None
+
+    def script(self, view=None, action=""):
+        """Runs KWIN_LIST once, with action (JavaScript on w) on the window of view if given; the
+        windows it told."""
+        self.check_alive()
+        self.runs += 1
+        token = f"{os.getpid()}-{self.runs}"
+        path = os.path.join(self.runtime, f"list-{self.runs}.js")
+        with open(path, "w") as out:
+            out.write(KWIN_LIST % (token, view.id if view else "", action))
+        name = f"mirdony-{token}"
+        loaded = self.dbus("/Scripting", "org.kde.kwin.Scripting.loadScript", f"string:{path}", f"string:{name}")
+        if not loaded:
+            return None
+        # KWin 6 puts a script at /Scripting/Script<id>, KWin 5 at /<id>.
+        number = loaded[-1]
+        if self.dbus(f"/Scripting/Script{number}", "org.kde.kwin.Script.run") is None:
+            self.dbus(f"/{number}", "org.kde.kwin.Script.run")
+        found = None
+        deadline = time.monotonic() + 2
+        while found is None and time.monotonic() < deadline:
+            with open(self.log.name, errors="replace") as log:
+                text = log.read()
+            if f"MIRDONY-DONE {token}" in text:
+                found = [KWinView(json.loads(line.split(f"MIRDONY-WINDOW {token} ", 1)[1]))
+                         for line in text.splitlines() if f"MIRDONY-WINDOW {token} " in line]
+            else:
+                time.sleep(0.02)
+        self.dbus("/Scripting", "org.kde.kwin.Scripting.unloadScript", f"string:{name}")
+        return found
+
+    def views(self):
+        return self.script()
+
+    def maximize(self, view):
+        self.script(view, "w.setMaximize(true, true);")
+
+    def move(self, view, x, y):
+        """Moves the window, frame and all, to (x, y), as a drag of its title bar does."""
+        self.script(view, f"w.frameGeometry = {{x: {x}, y: {y}, width: {view.fw}, height: {view.fh}}};")
+
+    def close(self):
+        for _, proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.log.close()
+
+    def tail_log(self):
+        with open(self.log.name, errors="replace") as log:
+            return log.read()[-3000:]
+
+
+class KWinSession(Session):
+    """The game as a Wayland client of KWin, with the Xvfb's display in its environment too, as a
+    session with XWayland has it: the game must choose Wayland, as KWin draws the title bar."""
+
+    def start_compositor(self):
+        self.kwin = KWin(self.work, os.environ["DISPLAY"])
+        self.x_env = dict(os.environ)
+
+    def start_game(self, seed=screen.FROZEN_SEED):
+        env = freeze_clock(clean_env(), seed)
+        env.update(WAYLAND_DISPLAY=self.kwin.socket, XDG_RUNTIME_DIR=self.runtime, DISPLAY=os.environ["DISPLAY"],
+                   XDG_SESSION_TYPE="wayland", KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
+        self.stdout = open(os.path.join(self.work, "game.out"), "w+")
+        self.stderr = open(os.path.join(self.work, "game.err"), "w+")
+        self.app = subprocess.Popen([self.app_path], env=env, stdin=subprocess.DEVNULL, stdout=self.stdout,
+                                    stderr=self.stderr, preexec_fn=die_with_parent)
+
+    def close(self):
+        if self.app and self.app.poll() is None:
+            self.app.kill()
+            self.app.wait()
+        if getattr(self, "kwin", None):
+            self.kwin.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def shot(self):
+        if self.app and self.app.poll() is not None:
+            raise Failure(f"the program exited with status {self.app.returncode}")
+        done = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], env=self.x_env,
+                              capture_output=True)
+        check(done.returncode == 0, f"import failed: {done.stderr.decode().strip()}")
+        return Shot(done.stdout)
+
+    def xdotool(self, *args):
+        done = subprocess.run(["xdotool", *map(str, args)], env=self.x_env, capture_output=True, text=True)
+        check(done.returncode == 0, f"xdotool {' '.join(map(str, args))}: {done.stderr.strip()}")
+
+    def click(self, x, y, button=1, repeat=1):
+        # A hand's press comes a while after its move; the pointer then waits in a corner KWin leaves alone.
+        self.xdotool("mousemove", x, y)
+        time.sleep(0.2)
+        self.xdotool("click", "--repeat", repeat, "--delay", 100, button)
+        self.xdotool("mousemove", SCREEN_W - 2, SCREEN_H - 2)
+
+    def key(self, name):
+        self.xdotool("key", name)
+
+    def game_views(self):
+        return [v for v in self.kwin.views() or [] if v.app_id == APP_ID]
+
+
+class KWinGame(Game):
+    def __init__(self, session, seeds=None):
+        screen.Game.__init__(self, session, seeds)
+        self.view = None
+
+    def find_window(self):
+        def one():
+            views = self.s.game_views()
+            return views if len(views) == 1 else None
+        self.view = wait_for("the game's one window in KWin's list", one)[0]
+        return self.view
+
+    def refresh(self):
+        views = [v for v in self.s.game_views() if v.id == self.view.id]
+        check(views, "the game's window has left KWin's list")
+        self.view = views[0]
+
+
+def check_centred(view, what):
+    """The window with its frame in the middle of the output (KWin here has no panel) within 2 pixels."""
+    off = (view.fx + view.fw / 2 - SCREEN_W / 2, view.fy + view.fh / 2 - SCREEN_H / 2)
+    check(abs(off[0]) <= 2 and abs(off[1]) <= 2, f"{what} {view.fw} x {view.fh} with its frame at"
+          f" ({view.fx}, {view.fy}) stands {off} off the output's centre")
+    note(f"{what}, {view.fw} x {view.fh} with its frame, is centred on the {SCREEN_W} x {SCREEN_H} output")
+
+
+def kwin_box(session, game, title, action):
+    """Runs action, which opens a box: the box in KWin's list, titled title, modal and centred."""
+    known = {v.id for v in session.game_views()}
+    action()
+
+    def opened():
+        fresh = [v for v in session.game_views() if v.id not in known]
+        return fresh[0] if len(fresh) == 1 and fresh[0].active else None
+    box = wait_for(f"a box titled {title}, active", opened)
+    # KWin 5 tells two windows of one caption apart by a number after the second one's.
+    check(box.name == title or box.name.startswith(title + " <"), f"the box is titled {box.name!r}, not {title!r}")
+    check(not box.maximizable, "KWin offers to maximize the box")
+    check_centred(box, f"the box {title}")
+    # Above the game, out of the board's way, so that the board shows; KWin 5 is not told that a
+    # Qt 6.4 box is modal, so modality is what the board does: it takes no press.
+    session.kwin.move(box, box.fx, 0)
+    box = wait_for(f"the box {title} above the game", lambda: next(
+        (v for v in session.game_views() if v.id == box.id and v.fy + v.fh <= game.view.fy), None))
+    return box
+
+
+def scenario_kwin(session):
+    def as_declared(game):
+        view = game.view
+        check(view.name == TITLE, f"window titled {view.name!r}, not {TITLE!r}")
+        # A fixed-size window, which Breeze gives no maximize button.
+        check(not view.maximizable, "KWin offers to maximize the window")
+        check_centred(view, "the window")
+        wait_for("the game's window to be the active one at its start",
+                 lambda: game.refresh() or game.view.active)
+        note("KWin makes the game's window the active one at its start")
+    # The deal of the fewest clicks of so many seeds, as the managed X11 scenarios play.
+    game = KWinGame(session, seeds=20000)
+    session.start_game(game.seed)
+    game.find_window()
+    as_declared(game)
+    _, lay = game.learn_deal()
+    dealt = (game.view.x, game.view.y, game.view.w, game.view.h)
+
+    def holds(what):
+        def back():
+            game.refresh()
+            return (game.view.x, game.view.y, game.view.w, game.view.h) == dealt
+        wait_for(f"the window at its size and place after {what}", back)
+        game.wait_board(f"the board and count unchanged after {what}", bar=game.bar_now())
+        note(f"{what}: the window stands at its size and place, the board unchanged in it")
+    # The title bar: KWin's frame above the client area.
+    title_bar = (lay["x"] + 20, (game.view.fy + game.view.y) // 2)
+    session.click(*title_bar, repeat=2)
+    time.sleep(0.5)
+    holds("a double-click on the title bar")
+    session.kwin.maximize(game.view)
+    time.sleep(0.5)
+    holds("a maximize request")
+
+    items = game.bar_items(session.shot(), game.layout())
+    box = kwin_box(session, game, TITLE, lambda: session.click(items[2]["x"], items[2]["y"]))
+    game.blocked_press("the credits")
+    session.click(box.fx + box.fw // 2, box.y + 8)
+    session.key("Return")
+    wait_for("the credits box to close", lambda: box.id not in {v.id for v in session.game_views()})
+    game.wait_board("the board and count unchanged after the credits", bar=game.bar_now())
+    box = kwin_box(session, game, "Confirm", game.play_out)
+    game.see_move()
+    note(f"the whole game played by {game.moves} clicks, each move and count seen")
+    game.blocked_press("the question")
+    session.click(box.fx + box.fw // 2, box.y + 8)
+    session.key("Escape")
+    wait_exit(session.app, "Escape (No) on the question")
+    session.check_quiet()
+
+
+SCENARIOS = {"window": scenario_window, "game": scenario_game, "close": scenario_close, "kwin": scenario_kwin}
 
 
 def main():
@@ -570,9 +838,23 @@ def main():
     parser.add_argument("--app", required=True, help="the mirdony executable")
     parser.add_argument("--deal", required=True, help="the e2e_deal helper")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument(screen.ON_DISPLAY, action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.scenario == "kwin":
+        # KWin runs nested in an X server of the run's own.
+        screen.private_display(f"{SCREEN_W}x{SCREEN_H}x24")
 
     def report(session):
+        if args.scenario == "kwin":
+            if not getattr(session, "kwin", None):
+                return None
+            details = [f"windows: {session.kwin.script()}"]
+            if session.app:
+                details.append("---- program stderr ----\n" + session.stderr_text()[-3000:])
+            details.append("---- compositor output ----\n" + session.kwin.tail_log())
+            return (f"wayland-{args.scenario}-failure.png",
+                    lambda path: subprocess.run(["import", "-window", "root", path], env=session.x_env,
+                                                capture_output=True), *details)
         if not session.sway:
             return None
         try:
@@ -589,7 +871,8 @@ def main():
     def play(session):
         session.start_compositor()
         SCENARIOS[args.scenario](session)
-    return run_session(lambda: Session(args.app, args.deal), play, report)
+    kind = KWinSession if args.scenario == "kwin" else Session
+    return run_session(lambda: kind(args.app, args.deal), play, report)
 
 
 if __name__ == "__main__":
