@@ -22,7 +22,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, "..", "e2e")]
 import screen  # noqa: E402  (tests/e2e/screen.py)
 from screen import (  # noqa: E402
-    AMBER, BAND, BLACK, BLUE, DEADLINE, SIDE, Failure, Shot, check, clean_env, die_with_parent, freeze_clock,
+    AMBER, BAND, BLACK, BLUE, DEADLINE, SIDE, Failure, Shot, check, clean_env, die_with_parent, launch_game,
     note, run_session, runs, wait_exit, wait_for)
 
 APP_ID = "org.mirdony.Mirdony"
@@ -266,11 +266,10 @@ class Session:
         self.clients = self.sway.client_env(self.runtime)
 
     def start_game(self):
-        env = freeze_clock(program_environment(self.runtime, self.sway.socket))
         self.stdout = open(os.path.join(self.work, "game.out"), "w+")
         self.stderr = open(os.path.join(self.work, "game.err"), "w+")
-        self.app = subprocess.Popen([self.app_path], env=env, stdin=subprocess.DEVNULL, stdout=self.stdout,
-                                    stderr=self.stderr, preexec_fn=die_with_parent)
+        self.app = launch_game(self.app_path, program_environment(self.runtime, self.sway.socket), self.stdout,
+                               self.stderr)
 
     def stderr_text(self):
         self.stderr.flush()
@@ -690,13 +689,11 @@ class KWinSession(Session):
         self.x_env = dict(os.environ)
 
     def start_game(self, seed=screen.FROZEN_SEED):
-        env = freeze_clock(clean_env(), seed)
-        env.update(WAYLAND_DISPLAY=self.kwin.socket, XDG_RUNTIME_DIR=self.runtime, DISPLAY=os.environ["DISPLAY"],
-                   XDG_SESSION_TYPE="wayland", KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
+        env = dict(clean_env(), WAYLAND_DISPLAY=self.kwin.socket, XDG_RUNTIME_DIR=self.runtime,
+                   DISPLAY=os.environ["DISPLAY"], XDG_SESSION_TYPE="wayland", KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
         self.stdout = open(os.path.join(self.work, "game.out"), "w+")
         self.stderr = open(os.path.join(self.work, "game.err"), "w+")
-        self.app = subprocess.Popen([self.app_path], env=env, stdin=subprocess.DEVNULL, stdout=self.stdout,
-                                    stderr=self.stderr, preexec_fn=die_with_parent)
+        self.app = launch_game(self.app_path, env, self.stdout, self.stderr, seed=seed)
 
     def close(self):
         if self.app and self.app.poll() is None:
