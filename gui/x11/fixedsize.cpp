@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPoint>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QVariant>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,15 @@ public:
             if (FUnseen || Broken())
                 Restore();
         });
+        // A place is kept only once no enlargement has followed it for a while: fluxbox reports
+        // one a pixel up and left as a window goes fullscreen, and a window sent back there would
+        // drift at each change.
+        FKeep.setSingleShot(true);
+        FKeep.setInterval(SettleMs);
+        connect(&FKeep, &QTimer::timeout, this, [this] {
+            if (FPlace && !FEnlarged)
+                FKept = FPlace;
+        });
     }
 
     bool eventFilter(QObject*, QEvent* event) override
@@ -75,14 +86,23 @@ public:
         switch (event->type()) {
         case QEvent::WindowStateChange:
             if (platform->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-                Ask();
+                Enlarged();
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (platform->geometry().size() == FWindow->minimumSize())
-                FSeenFixed = true;
-            else if (platform->isVisible() && FSeenFixed)
-                Ask();
+            if (platform->geometry().size() != FWindow->minimumSize()) {
+                if (platform->isVisible() && FSeenFixed)
+                    Enlarged();
+                break;
+            }
+            FSeenFixed = true;
+            // Back at its size where the manager did not put it back (openbox and KWin, at times).
+            if (std::exchange(FEnlarged, false) && FKept && platform->position() != *FKept) {
+                FWindow->windowHandle()->setPosition(*FKept);
+                break;
+            }
+            FPlace = platform->position();
+            FKeep.start();
             break;
         default:
             break;
@@ -119,6 +139,13 @@ private:
                 (platform->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
     }
 
+    void Enlarged()
+    {
+        FEnlarged = true;
+        FPlace.reset();
+        Ask();
+    }
+
     // At once while this second's asks last; in any case again once the burst is over.
     void Ask()
     {
@@ -133,10 +160,8 @@ private:
         }
     }
 
-    // Only the size is restored, not the position: when a maximized or fullscreen state ends,
-    // openbox, fluxbox, icewm and i3 all put the window back, and a resize does not move it.
-    // Restoring the position would use Qt's idea of it, which comes from the manager, and fluxbox
-    // reports it a pixel up and left when going fullscreen: the window would drift at each change.
+    // Only the size is restored here: a manager mostly puts the window back where it stood as an
+    // enlarging state ends, and the event filter moves it to its kept place where one did not.
     void Restore()
     {
         if (FQueued)
@@ -204,6 +229,11 @@ private:
     xcb_window_t FId;
     // Seen at its fixed size once: an enlargement before that is the window being laid out.
     bool FSeenFixed = false;
+    // Enlarged since it was last at its fixed size; the place it had then, and the one kept.
+    bool FEnlarged = false;
+    std::optional<QPoint> FPlace;
+    std::optional<QPoint> FKept;
+    QTimer FKeep;
     QTimer FSettle;
     QElapsedTimer FSecond;
     int FAsked = 0;

@@ -1059,6 +1059,9 @@ def check_no_drift(session, game, dealt):
                 send_to_manager(session, game.window, "_NET_WM_STATE", action, *state, 1)
                 wait_for(f"the window back at its size and place after {state[0]} {'set' if action else 'left'}",
                          lambda: game.layout() == dealt)
+        # A manager under load may apply a late request after the last toggle; the game undoes it.
+        wait_for(f"the window at its size and place after {TOGGLES} times {state[0]} set and left",
+                 lambda: game.layout() == dealt)
         game.check_place(dealt, f"after {TOGGLES} times {state[0]} set and left")
     game.wait_board("the board and count in place after the toggles", bar=game.bar_now())
     note(f"{TOGGLES} times fullscreen and {TOGGLES} times maximized, set and left again: the window stands"
@@ -1190,12 +1193,7 @@ def managed_game(session):
     check_size_holds(session, game, dealt, "a maximize request",
                      lambda: send_to_manager(session, game.window, "_NET_WM_STATE", 1,
                                              "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 1))
-    if session.wm == "kwin":
-        # KWin on X11 now and then leaves a window at (0, 0) as fullscreen ends, and the game does
-        # not yet ask its place back (a place asked back from what fluxbox reports would drift).
-        note("not checked under KWin on X11: fullscreen and maximize toggles")
-    else:
-        check_no_drift(session, game, dealt)
+    check_no_drift(session, game, dealt)
     if session.wm in DESKTOPS:
         # What a desktop's user does to maximize: a double-click on the title bar, and Super+Up.
         (_, fy, _, _), (_, _, top, _) = session.outer(game.window)
