@@ -96,7 +96,10 @@ public:
                 break;
             }
             FSeenFixed = true;
-            // Back at its size where the manager did not put it back (openbox and KWin, at times).
+            if (FEnlarged && Enlarging())
+                break;
+            // Back at its size and out of the state where the manager did not put it back
+            // (openbox and KWin, at times).
             if (std::exchange(FEnlarged, false) && FKept && platform->position() != *FKept) {
                 FWindow->windowHandle()->setPosition(*FKept);
                 break;
@@ -137,6 +140,19 @@ private:
         return platform && Fixed() && platform->isVisible() &&
                (platform->geometry().size() != FWindow->minimumSize() ||
                 (platform->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
+    }
+
+    // Whether the server has the window maximized or fullscreen, which Qt's record may miss.
+    bool Enlarging() const
+    {
+        if (xcb_connection_t* connection = X11Connection()) {
+            const TAtoms& atoms = Atoms(connection);
+            const std::vector<quint32> states = Property(connection, FId, atoms.WmState, XCB_ATOM_ATOM);
+            return std::any_of(states.begin(), states.end(), [&](quint32 state) {
+                return state == atoms.Fullscreen || state == atoms.MaximizedVert || state == atoms.MaximizedHorz;
+            });
+        }
+        return FWindow->windowHandle()->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen);
     }
 
     void Enlarged()
