@@ -1059,9 +1059,17 @@ def check_no_drift(session, game, dealt):
                 send_to_manager(session, game.window, "_NET_WM_STATE", action, *state, 1)
                 wait_for(f"the window back at its size and place after {state[0]} {'set' if action else 'left'}",
                          lambda: game.layout() == dealt)
-        # A manager under load may apply a late request after the last toggle; the game undoes it.
-        wait_for(f"the window at its size and place after {TOGGLES} times {state[0]} set and left",
-                 lambda: game.layout() == dealt)
+        # A manager under load may apply a request after the wait for it passed (KWin); the game
+        # undoes it, so the window is to stand at its size and place for a second.
+        since = [None]
+
+        def settled():
+            if game.layout() != dealt:
+                since[0] = None
+                return False
+            since[0] = since[0] or time.monotonic()
+            return time.monotonic() - since[0] >= 1.0
+        wait_for(f"the window steady at its size and place after {TOGGLES} times {state[0]} set and left", settled)
         game.check_place(dealt, f"after {TOGGLES} times {state[0]} set and left")
     game.wait_board("the board and count in place after the toggles", bar=game.bar_now())
     note(f"{TOGGLES} times fullscreen and {TOGGLES} times maximized, set and left again: the window stands"
