@@ -11,7 +11,8 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import (  # noqa: E402
     AMBER, BLACK, DEADLINE, FROZEN_SEED, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env,
-    arrows, die_with_parent, launch_game, note, private_display, report_failure, type_keys, wait_exit, wait_for)
+    arrows, die_with_parent, launch_game, note, private_display, report_failure, type_keys, unmount_below, wait_exit,
+    wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -399,8 +400,8 @@ def scenario_tree(bus):
         check(kids[0].parent.name == menu, f"the submenu of {menu} names {kids[0].parent.name!r} as its parent")
     note("a frame named with the caption holds the menu bar, its items, both closed submenus and the counter")
     locale = application_locale(frame)
-    check(locale == "ru_RU", f"the application's locale is {locale!r} under {os.environ.get('LANG')!r}, not ru_RU")
-    note(f"the application's locale is {locale} under the tests' {os.environ.get('LANG')}")
+    check(locale == "ru_RU", f"the application's locale is {locale!r} under {os.environ.get('LC_ALL')!r}, not ru_RU")
+    note(f"the application's locale is {locale} under the tests' {os.environ.get('LC_ALL')}")
 
     shot = bus.shot()
     frame_box, bar_box = extents(frame), extents(bar)
@@ -842,6 +843,7 @@ def on_session_bus(script, prefix, arguments):
         if done.returncode != 0:
             with open(log_path) as written:
                 print("---- the test's, program's and buses' output ----\n" + written.read()[-6000:], file=sys.stderr)
+        unmount_below(folder)
         return done.returncode
 
 

@@ -182,6 +182,22 @@ def freeze_clock(env, seed=FROZEN_SEED):
     return env
 
 
+def unmount_below(folder):
+    """Unmounts, lazily, what a session's services mounted under folder, so that it can be removed:
+    where xdg-desktop-portal is installed, a session bus starts its document portal, whose FUSE file
+    system in XDG_RUNTIME_DIR/doc outlives the bus for a moment."""
+    with open("/proc/self/mountinfo") as table:
+        points = [line.split()[4] for line in table]
+    for point in points:
+        if point.startswith(folder.rstrip("/") + "/"):
+            for command in (["fusermount3", "-u", "-z", point], ["umount", "-l", point]):
+                try:
+                    if subprocess.run(command, capture_output=True).returncode == 0:
+                        break
+                except FileNotFoundError:
+                    continue
+
+
 def launch_game(app, env, out, err=None, seed=FROZEN_SEED, on_bus=False):
     """Starts the game as every suite does: env with the clock frozen at seed's deal, stdin closed,
     stdout to out and stderr to err (or out), gone with the script. Returns the process."""
