@@ -62,6 +62,8 @@ class Session:
         self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-e2e-")
         self.wm_proc = None
         self.buses = []
+        # A press that a desktop's compositor loses is sent again (Game.move).
+        self.loses_presses = wm in DESKTOPS
         self.app = None
         self.x = None
         # Where input goes and screenshots come from, when the game is on another X server

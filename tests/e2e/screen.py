@@ -450,9 +450,29 @@ class Game(Board):
 
     def move(self, col, row, seen=True, spot=None):
         """Presses a tile beside the hole and, if seen, waits for its move and its count."""
+        before = list(self.board)
         self.slide(col, row)
-        self.press_cell(col, row, spot=spot or self.SPOTS[self.moves % len(self.SPOTS)])
-        if seen:
+        spot = spot or self.SPOTS[self.moves % len(self.SPOTS)]
+        self.press_cell(col, row, spot=spot)
+        if not seen:
+            return
+        if not getattr(self.s, "loses_presses", False):
+            self.see_move()
+            return
+        try:
+            self.see_move()
+        except Failure:
+            # A desktop's compositor now and then loses a press on its way (mutter): sent again only
+            # where the board still shows the position before it, as a player would click again.
+            after, self.board = self.board, before
+            lost = self.board_matches(self.s.shot(), self.layout())
+            self.board = after
+            if not lost:
+                raise
+            note(f"move {self.moves}: the press was lost on its way to the game, and is sent again")
+            self.s.park_mouse()
+            time.sleep(0.3)
+            self.press_cell(col, row, spot=self.SPOTS[(self.moves + 1) % len(self.SPOTS)])
             self.see_move()
 
     def see_move(self):
