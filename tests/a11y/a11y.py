@@ -1,9 +1,7 @@
 #!/usr/bin/python3
 # Reads and plays the built game over the AT-SPI accessibility bus alone, as a screen reader does.
 import argparse
-import glob
 import os
-import pwd
 import subprocess
 import sys
 import tempfile
@@ -11,8 +9,8 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import (  # noqa: E402
     AMBER, BLACK, DEADLINE, FROZEN_SEED, HOLE, ON_DISPLAY, SIDE, WHITE, Board, Failure, Shot, check, clean_env,
-    arrows, die_with_parent, launch_game, note, private_display, report_failure, type_keys, unmount_below, wait_exit,
-    wait_for)
+    arrows, die_with_parent, launch_game, lend_user_name, note, private_display, report_failure, type_keys,
+    unmount_below, wait_exit, wait_for)
 
 SCREEN = "640x480x24"
 TITLE = 'Игра "Мирдоны"'
@@ -36,25 +34,6 @@ def test_env(folder):
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     env.update(HOME=home, XDG_RUNTIME_DIR=runtime)
     return env
-
-
-def name_the_user(folder, env):
-    """dbus-daemon will not start for a user missing from the password database, as one made for a
-    single run may be; nss_wrapper then gives it an entry for the run alone."""
-    try:
-        pwd.getpwuid(os.getuid())
-        return
-    except KeyError:
-        pass
-    libs = sorted(glob.glob("/usr/lib/*/libnss_wrapper.so"))
-    check(libs, f"uid {os.getuid()} has no name, and libnss-wrapper is not installed to give it one")
-    passwd, group = os.path.join(folder, "passwd"), os.path.join(folder, "group")
-    with open(passwd, "w") as out:
-        out.write(f"mirdony-a11y:x:{os.getuid()}:{os.getgid()}:accessibility test:{env['HOME']}:/bin/sh\n")
-    with open(group, "w") as out:
-        out.write(f"mirdony-a11y:x:{os.getgid()}:\n")
-    env.update(LD_PRELOAD=" ".join(filter(None, [libs[0], env.get("LD_PRELOAD")])),
-               NSS_WRAPPER_PASSWD=passwd, NSS_WRAPPER_GROUP=group)
 
 
 # ---- on the bus ---------------------------------------------------------------------------
@@ -830,7 +809,7 @@ def on_session_bus(script, prefix, arguments):
     with tempfile.TemporaryDirectory(prefix=prefix) as folder:
         try:
             env = test_env(folder)
-            name_the_user(folder, env)
+            lend_user_name(folder, env)
         except Failure as error:
             report_failure(error)
             return 1

@@ -163,9 +163,9 @@ def lend_user_name(folder, env):
     check(libs, f"uid {os.getuid()} has no name, and libnss-wrapper is not installed to give it one")
     passwd, group = os.path.join(folder, "passwd"), os.path.join(folder, "group")
     with open(passwd, "w") as out:
-        out.write(f"mirdony-desktop:x:{os.getuid()}:{os.getgid()}:desktop test:{env['HOME']}:/bin/sh\n")
+        out.write(f"mirdony-test:x:{os.getuid()}:{os.getgid()}:test user:{env['HOME']}:/bin/sh\n")
     with open(group, "w") as out:
-        out.write(f"mirdony-desktop:x:{os.getgid()}:\n")
+        out.write(f"mirdony-test:x:{os.getgid()}:\n")
     env.update(LD_PRELOAD=" ".join(filter(None, [libs[0], env.get("LD_PRELOAD")])),
                NSS_WRAPPER_PASSWD=passwd, NSS_WRAPPER_GROUP=group)
 

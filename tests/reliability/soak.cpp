@@ -1,5 +1,6 @@
 // Soak test: many random presses, keys, menu commands and accessible actions on the real window, checking the game after each one.
 #include "tests/boardfixture.h"
+#include "tests/windowfixture.h"
 #include "ui/Unit1.h"
 
 #include <QAbstractButton>
@@ -266,16 +267,6 @@ void SoakTest::AnswerModal()
         FFault = "unexpected box \"" + answer.title + "\": " + answer.text;
     }
     chosen->click();
-}
-
-// Tells assistive technology that every cell may have changed, the cursor's cell focused.
-static void TellWholeBoard()
-{
-    TGridChange all{{}, Cursor.Cell.Col, Cursor.Cell.Row};
-    for (int row = 0; row < BoardSide; ++row)
-        for (int col = 0; col < BoardSide; ++col)
-            all.Cells.emplace_back(col, row);
-    Form1->TellChange(all);
 }
 
 // Makes the board reproducible from the seed: the clock-seeded deal is checked, then replaced

@@ -137,14 +137,33 @@ class Vnc:
         self.sock.close()
 
 
-class Sway:
-    """A headless sway of our own, with wayvnc giving its seat a pointer and a keyboard."""
+class Compositor:
+    """What sway and KWin share: the processes they run in the run's folder, and one log."""
 
     def __init__(self, work):
         self.work = work
         self.procs = []
-        self.vnc = None
         self.log = open(os.path.join(work, "compositor.log"), "w+")
+
+    def close(self):
+        for _, proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.log.close()
+
+    def tail_log(self):
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read()[-3000:]
+
+
+class Sway(Compositor):
+    """A headless sway of our own, with wayvnc giving its seat a pointer and a keyboard."""
+
+    def __init__(self, work):
+        super().__init__(work)
+        self.vnc = None
         # sway refuses to run as root; as root, it and wayvnc run as nobody in a folder of theirs.
         self.runtime = os.path.join(work, "sway")
         os.mkdir(self.runtime, 0o700)
@@ -235,16 +254,7 @@ class Sway:
     def close(self):
         if self.vnc:
             self.vnc.close()
-        for _, proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        self.log.close()
-
-    def tail_log(self):
-        self.log.flush()
-        self.log.seek(0)
-        return self.log.read()[-3000:]
+        super().close()
 
 
 class Session:
@@ -588,17 +598,16 @@ class KWinView:
         return f"{self.app_id!r} {self.name!r} {self.w} x {self.h} at ({self.x}, {self.y})"
 
 
-class KWin:
+class KWin(Compositor):
     """kwin_wayland nested in the run's Xvfb (--x11-display), its one output the Xvfb's screen, on a
     session bus of its own; input and screenshots go through the Xvfb, windows are read through
     KWin's scripting. The binary is run from a copy, without the file capability that a container
     refuses, and its clients need KWIN_WAYLAND_NO_PERMISSION_CHECKS."""
 
     def __init__(self, work, display):
-        self.work, self.display = work, display
-        self.procs = []
+        super().__init__(work)
+        self.display = display
         self.runs = 0
-        self.log = open(os.path.join(work, "compositor.log"), "w+")
         self.runtime = os.path.join(work, "kwin")
         os.mkdir(self.runtime, 0o700)
         binary = os.path.join(self.runtime, "kwin_wayland")
@@ -668,16 +677,6 @@ class KWin:
         """Moves the window, frame and all, to (x, y), as a drag of its title bar does."""
         self.script(view, f"w.frameGeometry = {{x: {x}, y: {y}, width: {view.fw}, height: {view.fh}}};")
 
-    def close(self):
-        for _, proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        self.log.close()
-
-    def tail_log(self):
-        with open(self.log.name, errors="replace") as log:
-            return log.read()[-3000:]
 
 
 class KWinSession(Session):
