@@ -62,7 +62,8 @@ class Session:
         self.tmp = tempfile.TemporaryDirectory(prefix="mirdony-e2e-")
         self.wm_proc = None
         self.buses = []
-        # A press that a desktop's compositor loses is sent again (Game.move).
+        # Under a desktop's compositor a move the screen does not show is looked for in the window
+        # itself, and a press lost on its way is sent again (Game.move).
         self.loses_presses = wm in DESKTOPS
         self.app = None
         self.x = None
@@ -537,6 +538,14 @@ class Game(screen.Game):
 
     def area(self):
         return self.s.geometry(self.window)
+
+    def own_look(self):
+        # A composited window's picture is its own pixmap, which the X server reads back whole.
+        done = subprocess.run(["import", "-silent", "-window", str(self.window), "-depth", "8", "ppm:-"],
+                              env=self.s.env, capture_output=True)
+        check(done.returncode == 0, f"import of the game's window failed: {done.stderr.decode().strip()}")
+        lay = self.layout()
+        return screen.Shot(done.stdout), dict(lay, x=0, y=0, ox=lay["ox"] - lay["x"], oy=lay["oy"] - lay["y"])
 
     def press_at(self, x, y, button):
         self.s.click_on(self.window, x, y, button)

@@ -417,7 +417,7 @@ class Game(Board):
         seen = [None]
 
         def shown():
-            shot, lay = self.s.shot(), self.layout()
+            shot, lay = self.look()
             cells = [(i % SIDE, i // SIDE) for i, v in enumerate(self.board)
                      if self.cell_image(shot, lay, i % SIDE, i // SIDE) != self.templates[v]]
             seen[0] = f"the cells at {cells} differ" if cells else "the menu bar differs"
@@ -462,10 +462,19 @@ class Game(Board):
         try:
             self.see_move()
         except Failure:
-            # A desktop's compositor now and then loses a press on its way (mutter): sent again only
-            # where the board still shows the position before it, as a player would click again.
+            # GNOME Shell 43 on X11 now and then leaves the window's old picture on the screen
+            # after a message box closes: the game drew the move, and the window holds it.
+            own = self.own_look()
+            if own and self.shows_move(*own):
+                note(f"move {self.moves}: drawn in the game's window, but {self.s.wm} left the old picture on the"
+                     " screen; the window's own picture is read for the rest of this game")
+                self.stale_screen = True
+                self.see_move()
+                return
+            # A press lost on its way is sent again, only where the window still holds the
+            # position before it, as a player would click again.
             after, self.board = self.board, before
-            lost = self.board_matches(self.s.shot(), self.layout())
+            lost = self.board_matches(*(own or self.look()))
             self.board = after
             if not lost:
                 raise
@@ -475,14 +484,28 @@ class Game(Board):
             self.press_cell(col, row, spot=self.SPOTS[(self.moves + 1) % len(self.SPOTS)])
             self.see_move()
 
+    def look(self):
+        """The screen and the window's layout on it; once the screen has been seen stale, the
+        window's own picture and its layout in it."""
+        return self.own_look() if getattr(self, "stale_screen", False) else (self.s.shot(), self.layout())
+
+    def own_look(self):
+        """What the game drew in its window, before any compositor, with the layout in that
+        picture; None where the platform cannot tell."""
+        return None
+
+    def shows_move(self, shot, lay):
+        """The bar of the count after the last move (or a new one), with the board as it stands."""
+        known = self.moves < len(self.bars)
+        bar = self.bar_image(shot, lay)
+        fits = bar == self.bars[self.moves] if known else bar not in self.bars
+        return fits and self.board_matches(shot, lay) and bar
+
     def see_move(self):
         known = self.moves < len(self.bars)
 
         def moved():
-            shot, lay = self.s.shot(), self.layout()
-            bar = self.bar_image(shot, lay)
-            fits = bar == self.bars[self.moves] if known else bar not in self.bars
-            return fits and self.board_matches(shot, lay) and bar
+            return self.shows_move(*self.look())
         count = f"the count shown after {self.moves} moves before" if known else "a new count"
         bar = wait_for(f"move {self.moves} and {count} in the menu bar", moved)
         if not known:
