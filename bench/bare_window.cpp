@@ -1,4 +1,8 @@
-// The floor of what Qt allows: a window with a menu bar and a 200 x 200 client painted amber.
+// The floor of what Qt allows: a plain Qt 6 window with a menu bar and a painted 4 x 4 board.
+// What any Qt program showing such a board would write, and nothing of the game: its paint event
+// draws fifteen amber tiles outlined in black, numbered 1 to 15 in order in white Arial bold of
+// 16 points as the game's are, and the hole, in one pass straight onto the widget. No deal, no
+// moves, no stored form, icon, records, font choice or start-up checks.
 #include <QApplication>
 #include <QMenuBar>
 #include <QPainter>
@@ -7,13 +11,38 @@
 
 namespace {
 
-class Client : public QWidget {
+class Board : public QWidget {
 public:
-    Client() { setFixedSize(200, 200); setAttribute(Qt::WA_OpaquePaintEvent); }
+    Board()
+    {
+        setFixedSize(4 * Pitch, 4 * Pitch);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFont(QFont(QStringLiteral("Arial"), 16, QFont::Bold));
+    }
 
 protected:
-    // The same amber as the game's tiles, so the probe sees both pictures the same way.
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 204, 102)); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        // The grid: the window's colour shows in the last row and column of each cell's pitch.
+        painter.fillRect(rect(), palette().window());
+        for (int i = 0; i < 16; ++i) {
+            const QRect cell(i % 4 * Pitch, i / 4 * Pitch, Pitch - 1, Pitch - 1);
+            if (i == 15) {
+                painter.fillRect(cell, palette().light());
+                continue;
+            }
+            // The same amber as the game's tiles, so the probe sees both pictures the same way.
+            painter.fillRect(cell, QColor(255, 204, 102));
+            painter.setPen(Qt::black);
+            painter.drawRect(cell.adjusted(0, 0, -1, -1));
+            painter.setPen(Qt::white);
+            painter.drawText(cell, Qt::AlignCenter, QString::number(i + 1));
+        }
+    }
+
+private:
+    static constexpr int Pitch = 50;
 };
 
 }  // namespace
@@ -36,7 +65,7 @@ int main(int argc, char** argv)
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setMenuBar(bar);
-    layout->addWidget(new Client);
+    layout->addWidget(new Board);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     window.show();
     return app.exec();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up against the floors, on the release it runs on: exec to the board on the screen for the
-# game, a bare Qt window with the same menu bar and client (bench/bare_window.cpp) and a raw Xlib
-# window (bench/raw_window.c), in interleaved rounds under one Xvfb, first with no session bus, then
-# under one with the accessibility bus up and Qt's bridge on. Prints medians, 95th percentiles and
+# game, a bare Qt window with the same menu bar and a plainly painted board (bench/bare_window.cpp)
+# and a raw Xlib window (bench/raw_window.c), in interleaved rounds under one Xvfb, first with no
+# session bus, then under one with the accessibility bus up and Qt's bridge on. Prints medians, 95th percentiles and
 # the game's ratio to the bare Qt window.
 # Usage: bench/startup.sh [ROUNDS]    (default 31)
 set -euo pipefail

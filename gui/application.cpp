@@ -12,12 +12,13 @@
 #include <QEvent>
 #include <QFile>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
 #include <QThread>
 
 #include <cstdio>
 #include <errno.h>
+#include <png.h>
 
 // LeakSanitizer's check, where the build has it.
 extern "C" void __lsan_do_leak_check() __attribute__((weak));
@@ -56,6 +57,29 @@ void DisplayException(const std::exception& error)
     Application->ShowException(error);
 }
 
+// A PNG record read by libpng itself (which Qt's own reader uses too): Qt's reader first lists
+// every image plugin installed, at a cost that grows with them. A null image where it is no PNG.
+QImage ReadPng(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data.constData(), std::size_t(data.size())))
+        return {};
+    // QImage's ARGB32 is one 32-bit word a pixel, alpha in the high byte, not premultiplied.
+    png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage image(int(png.width), int(png.height), QImage::Format_ARGB32);
+    if (image.isNull() ||
+        !png_image_finish_read(&png, nullptr, image.bits(), png_int_32(image.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return {};
+    }
+    return image;
+}
+
 }  // namespace
 
 TApplication::TApplication() : TComponent(nullptr)
@@ -80,11 +104,8 @@ void TApplication::Initialize()
     }
     InstallAccessibleFactory();
     UseInterfaceFont();
-    // The record's name has no suffix: read by name as a PNG, without asking the MIME database
-    // and the image plugins what it is.
-    QImageReader icon(QStringLiteral(":/MAINICON"), "png");
-    icon.setAutoDetectImageFormat(false);
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
+    // The record is a PNG: read as one, without asking the MIME database and the image plugins.
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ReadPng(QStringLiteral(":/MAINICON")))));
     QFile version(QStringLiteral(":/VERSIONINFO"));
     if (version.open(QIODevice::ReadOnly))
         QCoreApplication::setApplicationVersion(QString::fromUtf8(version.readAll()).trimmed());
