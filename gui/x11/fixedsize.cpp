@@ -63,9 +63,15 @@ public:
     {
         FSettle.setSingleShot(true);
         FSettle.setInterval(SettleMs);
+        // A manager may drop a request that comes in the midst of its own change (fluxbox, going
+        // fullscreen, under load), and then send nothing more: asked again while the window stays
+        // enlarged, a few times, until it is seen back at its size.
         connect(&FSettle, &QTimer::timeout, this, [this] {
-            if (FUnseen || Broken())
-                Restore();
+            if (!FUnseen && !Broken())
+                return;
+            Restore();
+            if (++FSettleAsks < SettleAsks)
+                FSettle.start();
         });
         // A place is kept only once no enlargement has followed it for a while: fluxbox reports
         // one a pixel up and left as a window goes fullscreen, and a window sent back there would
@@ -98,6 +104,7 @@ public:
             FSeenFixed = true;
             if (FEnlarged && Enlarging())
                 break;
+            FSettleAsks = 0;
             // Back at its size and out of the state where the manager did not put it back
             // (openbox and KWin, at times).
             if (std::exchange(FEnlarged, false) && FKept && platform->position() != *FKept) {
@@ -131,6 +138,7 @@ public:
 private:
     static constexpr int AsksPerSecond = 4;
     static constexpr int SettleMs = 300;
+    static constexpr int SettleAsks = 10;
 
     bool Fixed() const { return FWindow->minimumSize() == FWindow->maximumSize(); }
 
@@ -253,6 +261,8 @@ private:
     QTimer FSettle;
     QElapsedTimer FSecond;
     int FAsked = 0;
+    // Asks after the events stopped, since the window was last seen at its size.
+    int FSettleAsks = 0;
     bool FQueued = false;
     // A size Qt was not shown is on the server.
     bool FUnseen = false;

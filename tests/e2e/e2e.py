@@ -438,11 +438,12 @@ class Session:
             raise Failure(f"the program exited with status {self.app.returncode}")
         return self.picture()
 
-    def picture(self):
-        # The root window, so that popup menus, which are windows of their own, show too.
-        done = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
+    def picture(self, window="root"):
+        # The root window, so that popup menus, which are windows of their own, show too; or one
+        # window, whose picture under a compositor is its own pixmap, which the X server reads back.
+        done = subprocess.run(["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"],
                               env=self.env, capture_output=True)
-        check(done.returncode == 0, f"import failed: {done.stderr.decode().strip()}")
+        check(done.returncode == 0, f"import of {window} failed: {done.stderr.decode().strip()}")
         return Shot(done.stdout)
 
     def click(self, x, y, button=1):
@@ -540,12 +541,8 @@ class Game(screen.Game):
         return self.s.geometry(self.window)
 
     def own_look(self):
-        # A composited window's picture is its own pixmap, which the X server reads back whole.
-        done = subprocess.run(["import", "-silent", "-window", str(self.window), "-depth", "8", "ppm:-"],
-                              env=self.s.env, capture_output=True)
-        check(done.returncode == 0, f"import of the game's window failed: {done.stderr.decode().strip()}")
         lay = self.layout()
-        return screen.Shot(done.stdout), dict(lay, x=0, y=0, ox=lay["ox"] - lay["x"], oy=lay["oy"] - lay["y"])
+        return self.s.picture(self.window), dict(lay, x=0, y=0, ox=lay["ox"] - lay["x"], oy=lay["oy"] - lay["y"])
 
     def press_at(self, x, y, button):
         self.s.click_on(self.window, x, y, button)
