@@ -319,6 +319,8 @@ class Game(Board):
         # Where presses go: the window as laid out now, or, once set, as it was at the deal,
         # as a player's pointer stays where the cells were.
         self.pointer_layout = None
+        # Set once the screen showed the window's old picture while the window held the move.
+        self.stale_screen = False
         # The menu bar as first drawn after 0, 1, 2, ... moves of a deal; every later deal
         # must show the same count at the same move.
         self.bars = []
@@ -452,8 +454,7 @@ class Game(Board):
         """Presses a tile beside the hole and, if seen, waits for its move and its count."""
         before = list(self.board)
         self.slide(col, row)
-        spot = spot or self.SPOTS[self.moves % len(self.SPOTS)]
-        self.press_cell(col, row, spot=spot)
+        self.press_cell(col, row, spot=spot or self.SPOTS[self.moves % len(self.SPOTS)])
         if not seen:
             return
         if not getattr(self.s, "loses_presses", False):
@@ -487,7 +488,7 @@ class Game(Board):
     def look(self):
         """The screen and the window's layout on it; once the screen has been seen stale, the
         window's own picture and its layout in it."""
-        return self.own_look() if getattr(self, "stale_screen", False) else (self.s.shot(), self.layout())
+        return self.own_look() if self.stale_screen else (self.s.shot(), self.layout())
 
     def own_look(self):
         """What the game drew in its window, before any compositor, with the layout in that
